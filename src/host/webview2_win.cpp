@@ -1,0 +1,41 @@
+#include <algorithm>
+#include <vector>
+
+#include "base/fs_win.h"
+#include "base/raii_win.h"
+#include "host/host.h"
+#include "host/webview2.h"
+
+namespace bh {
+
+namespace {
+struct FindCloser {
+  static void close(HANDLE h) { FindClose(h); }
+};
+using unique_find = unique_any<HANDLE, FindCloser::close, true>;
+}  // namespace
+
+std::string webview2Dll() {
+  std::vector<std::string> found;
+  for (const char* var : {"ProgramFiles(x86)", "ProgramFiles", "LOCALAPPDATA"}) {
+    std::string root = envVar(var);
+    if (root.empty()) continue;
+    std::string app = joinPath(root, "Microsoft\\EdgeWebView\\Application");
+    WIN32_FIND_DATAW fd;
+    unique_find find(FindFirstFileW(wide(joinPath(app, "*")).c_str(), &fd));
+    if (!find) continue;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::string dll = joinPath(joinPath(app, narrow(name)), "EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+      DWORD attr = GetFileAttributesW(wide(dll).c_str());
+      if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(dll);
+    } while (FindNextFileW(find.get(), &fd));
+  }
+  if (found.empty()) return {};
+  std::stable_sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) { return verLess(b, a); });
+  return found.front();
+}
+
+}  // namespace bh

@@ -1,0 +1,75 @@
+#include "startup/startup.h"
+
+#include "base/text.h"
+#include "base/url.h"
+#include "startup/messages.h"
+#include "startup/target.h"
+
+namespace bh {
+
+namespace {
+constexpr unsigned kMbIconError = 0x10;
+
+void failBox(StartEnv& env, const Error& e) {
+  env.box(std::string(message(env.lang(), "fail")) + e.text(), kMbIconError);
+}
+}  // namespace
+
+bool hasArg(const std::vector<std::string>& args, std::string_view name) {
+  std::string_view bare = name;
+  while (bare.starts_with('-')) bare.remove_prefix(1);
+  std::string slashed = "/" + std::string(bare);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string_view a = trimSpace(args[i]);
+    if (equalFold(a, name) || equalFold(a, slashed)) return true;
+  }
+  return false;
+}
+
+std::string targetFromArgs(const std::vector<std::string>& args) {
+  std::string first = args.size() > 1 ? args[1] : "";
+  if (startsWithFold(first, "zindrel:")) return targetFrom(first);
+  if (first == "--open" && args.size() > 2) return targetFromAddress(args[2]);
+  return {};
+}
+
+int startUp(const std::vector<std::string>& args, StartEnv& env) {
+  std::string first = args.size() > 1 ? args[1] : "";
+  bool packaged = env.packaged();
+  if (hasArg(args, "--uninstall")) {
+    if (!packaged) env.uninstall();
+    return 0;
+  }
+  std::string target = targetFromArgs(args);
+  bool needsSetup = !packaged && !env.runningInstalled();
+  std::string named = env.serverFromName();
+  if (named.empty()) named = env.serverFromSelf();
+  if (target.empty() && needsSetup) target = named;
+  bool runtime = env.runtimePresent();
+
+  if (needsSetup) {
+    bool installed = env.alreadyInstalled();
+    if (runtime && !installed) {
+      env.setupFlow(target);
+    } else if (runtime) {
+      auto r = env.install(false, false);
+      if (!r) failBox(env, r.error());
+      else env.startInstalled(target);
+    } else {
+      auto r = env.install(true, false);
+      if (!r) failBox(env, r.error());
+      else env.launch(target, *r);
+    }
+    return 0;
+  }
+
+  env.writeWeb();
+  if (env.singleInstance(target)) return 0;
+  WindowSpec spec{"Brenthollow", env.openURL(target), 1280, 820, false, first == "--min"};
+  if (!env.runWindow(spec)) env.launch(target, false);
+  env.overlayHide();
+  env.duckStop();
+  return 0;
+}
+
+}  // namespace bh

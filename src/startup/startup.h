@@ -1,0 +1,59 @@
+#pragma once
+// The start-up decision: from the command line and the facts of one start to one of five paths
+// (uninstall, setup window, silent update, silent install with the browser, main window).
+// The facts and actions come through StartEnv, so the whole decision runs against a recorder in
+// tests; the program's adapter (startup_win) gathers real facts and carries the actions out.
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace bh {
+
+// True if any argument after the program path, trimmed, equals name ignoring case, or equals "/"
+// followed by name without its leading "--".
+bool hasArg(const std::vector<std::string>& args, std::string_view name);
+
+// The target named on the command line (a "zindrel:" link or "--open" and an address), or empty.
+std::string targetFromArgs(const std::vector<std::string>& args);
+
+struct WindowSpec {
+  std::string title;
+  std::string address;
+  int width = 0, height = 0;
+  bool fixed = false;
+  bool startHidden = false;
+};
+
+class StartEnv {
+ public:
+  virtual ~StartEnv() = default;
+  // Facts, each read when the decision first needs it.
+  virtual bool packaged() = 0;
+  virtual bool runningInstalled() = 0;
+  virtual std::string serverFromName() = 0;
+  virtual std::string serverFromSelf() = 0;
+  virtual bool runtimePresent() = 0;
+  virtual bool alreadyInstalled() = 0;
+  virtual std::string lang() = 0;
+  // Actions.
+  virtual void uninstall() = 0;
+  virtual void setupFlow(const std::string& target) = 0;
+  virtual std::expected<bool, Error> install(bool desktop, bool autostart) = 0;  // fresh
+  virtual void startInstalled(const std::string& target) = 0;
+  virtual void launch(const std::string& target, bool welcome) = 0;
+  virtual int box(const std::string& text, unsigned flags) = 0;
+  virtual void writeWeb() = 0;
+  virtual bool singleInstance(const std::string& target) = 0;
+  virtual std::string openURL(const std::string& target) = 0;
+  virtual bool runWindow(const WindowSpec& spec) = 0;
+  virtual void overlayHide() = 0;
+  virtual void duckStop() = 0;
+};
+
+// args[0] is the program path. Returns the process's exit status (always 0).
+int startUp(const std::vector<std::string>& args, StartEnv& env);
+
+}  // namespace bh
