@@ -3,6 +3,11 @@
 
 namespace bh {
 
+void overlaySet(const std::string&) {}
+void overlaySet2(const std::string&) {}
+void overlayAvatar(const std::string&) {}
+void overlayNote(const std::string&) {}
 void overlayHide() {}
+bool overlayFullscreenHidden() { return false; }
 
 }  // namespace bh
