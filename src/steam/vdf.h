@@ -1,0 +1,73 @@
+#pragma once
+// A reader and editor for the Steam client's text settings (Valve's KeyValues text format), made
+// for one job: find the launch options of app "10" in a localconfig.vdf and add the window
+// arguments. The editor splices new text in at the located positions, so every other byte of the
+// file stays exactly as Steam wrote it. Everything here is pure: text in, text out.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bh {
+
+// One token: a quoted string ('s') or a brace ('{', '}').
+struct vdfTok {
+  std::ptrdiff_t start = 0;  // offset of the opening quote or of the brace
+  std::ptrdiff_t end = 0;    // offset just past the closing quote (or the text's end), or brace + 1
+  std::string_view val;      // string content with escapes resolved; empty for a brace
+  std::uint8_t kind = 0;
+};
+
+// The tokens of one text, in text order. A token's `val` points into the lexed text (a string
+// without escapes) or into this list's own store (one with escapes), so the text must outlive the
+// list. Move-only: moving keeps the store where it is, copying would not.
+struct vdfToks {
+  std::vector<vdfTok> toks;
+  std::unique_ptr<char[]> store;  // unescaped contents; allocated once, at the first escape
+
+  vdfToks() = default;
+  vdfToks(vdfToks&&) = default;
+  vdfToks& operator=(vdfToks&&) = default;
+  vdfToks(const vdfToks&) = delete;
+  vdfToks& operator=(const vdfToks&) = delete;
+};
+
+vdfToks vdfLex(std::string_view text);
+
+// The value token of a "LaunchOptions" key, with its content copied out of the token list.
+struct vdfOpts {
+  std::ptrdiff_t start = 0;
+  std::ptrdiff_t end = 0;
+  std::string val;
+};
+
+struct vdfLoc {
+  std::ptrdiff_t appsEnd = -1;  // "}" closing the first apps block directly inside a "steam" block
+  std::ptrdiff_t appEnd = -1;   // "}" closing the first block "10" directly inside such an apps block
+  std::optional<vdfOpts> opts;  // the last "LaunchOptions" value directly inside such a block "10"
+  // A key without a value stood right before the brace at appsEnd / appEnd. Text inserted there
+  // would be read as that key's value, so such a brace is no place to insert.
+  bool appsAfterKey = false;
+  bool appAfterKey = false;
+};
+
+vdfLoc vdfLocate(std::string_view text);
+
+// The window arguments, in the order they are appended.
+inline constexpr std::string_view vdfWindowArgs = "-window -noborder +m_rawinput 0";
+
+// True when the launch options already carry the window arguments (any order and case, with "0"
+// right after "+m_rawinput").
+bool hasFlags(std::string_view opts);
+// The options without any window-mode or raw-input arguments, then the window arguments.
+std::string mergeFlags(std::string_view opts);
+// A quoted VDF string: backslashes doubled, quotes escaped.
+std::string vdfQuote(std::string_view s);
+// The whole new text of a localconfig.vdf with the window arguments in place, or empty text when
+// the file has no place for them.
+std::string vdfApply(std::string_view text);
+
+}  // namespace bh
