@@ -1,0 +1,198 @@
+#include "install/plan.h"
+
+#include "base/base64.h"
+#include "base/url.h"
+#include "base/utf.h"
+#include "startup/target.h"
+
+namespace bh {
+
+namespace {
+
+constexpr std::string_view kShortcut = "Brenthollow.lnk";
+constexpr std::string_view kOldShortcut = "Kelderwyn Voice.lnk";
+constexpr std::string_view kOldFolder = "Kelderwyn Voice";
+
+// Deletes a file from the desktop and the programs folder, silently when it is absent.
+std::string removeShortcutsScript(std::string_view name) {
+  return "foreach($d in @([Environment]::GetFolderPath('Desktop'),[Environment]::GetFolderPath('Programs'))){ if($d){ "
+         "Remove-Item -LiteralPath (Join-Path $d " +
+         psq(name) + ") -Force -ErrorAction SilentlyContinue } }";
+}
+
+// A text that -like compares literally: its wildcard characters escaped with a backtick. Folder
+// names may hold "[" and "]", which -like would otherwise read as a character set.
+std::string likeLiteral(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '`') out += '`';
+    out += c;
+  }
+  return out;
+}
+
+// The path in double quotes, as the registry's commands and icons carry it.
+std::string quoted(std::string_view path) { return std::string(1, '"').append(path).append(1, '"'); }
+
+}  // namespace
+
+std::string winJoin(std::string a, std::string_view b) {
+  if (!a.empty() && a.back() != '\\' && a.back() != '/') a += '\\';
+  return a + std::string(b);
+}
+
+std::string psq(std::string_view text) {
+  static constexpr std::string_view kTypographic[] = {"\u2018", "\u2019", "\u201A", "\u201B"};
+  std::string out = "'";
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\'') {
+      out += "''";
+      ++i;
+      continue;
+    }
+    bool doubled = false;
+    for (std::string_view q : kTypographic) {
+      if (text.substr(i).starts_with(q)) {
+        out.append(q).append(q);
+        i += q.size();
+        doubled = true;
+        break;
+      }
+    }
+    if (!doubled) out += text[i++];
+  }
+  return out + "'";
+}
+
+std::string encodedCommand(std::string_view script) {
+  std::u16string units = toUtf16(script);
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    bytes += char(u & 0xFF);
+    bytes += char(u >> 8);
+  }
+  return base64Encode(bytes);
+}
+
+Args powershellArgs(std::string_view script) {
+  return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand", encodedCommand(script)};
+}
+
+Child regChild(Args args) { return {"reg.exe", std::move(args)}; }
+
+Child powershellChild(std::string_view script) { return {"powershell.exe", powershellArgs(script)}; }
+
+std::string shortcutScript(std::string_view exe, std::string_view folder, bool desktop) {
+  std::string s = "$w=New-Object -ComObject WScript.Shell; foreach($d in @(";
+  s += desktop ? "[Environment]::GetFolderPath('Desktop'),[Environment]::GetFolderPath('Programs')"
+               : "[Environment]::GetFolderPath('Programs')";
+  s += ")){ if(-not $d){continue}; $s=$w.CreateShortcut((Join-Path $d ";
+  s += psq(kShortcut);
+  s += ")); $s.TargetPath=";
+  s += psq(exe);
+  s += "; $s.WorkingDirectory=";
+  s += psq(folder);
+  s += "; $s.IconLocation=";
+  s += psq(std::string(exe) + ",0");
+  s += "; $s.Description=";
+  s += psq(kProduct);
+  s += "; $s.Save() }; ";
+  s += removeShortcutsScript(kOldShortcut);
+  return s;
+}
+
+std::vector<Child> installChildren(std::string_view exe, std::string_view folder, bool desktop, bool autostart,
+                                   std::string_view makerURL) {
+  const std::string q = quoted(exe);
+  const std::string scheme(kSchemeKey), entry(kUninstallKey);
+  std::vector<Child> c;
+  c.push_back(regChild({"add", scheme, "/ve", "/d", "URL:Brenthollow", "/f"}));
+  c.push_back(regChild({"add", scheme, "/v", "URL Protocol", "/d", "", "/f"}));
+  c.push_back(regChild({"add", scheme + "\\DefaultIcon", "/ve", "/d", q + ",0", "/f"}));
+  c.push_back(regChild({"add", scheme + "\\shell\\open\\command", "/ve", "/d", q + " \"%1\"", "/f"}));
+  const std::pair<std::string, std::string> texts[] = {
+      {"DisplayName", "Brenthollow"},
+      {"DisplayVersion", "2.1.5"},
+      {"Publisher", "KELDERWYN LTD"},
+      {"DisplayIcon", q + ",0"},
+      {"InstallLocation", std::string(folder)},
+      {"UninstallString", q + " --uninstall"},
+      {"URLInfoAbout", std::string(makerURL)},
+  };
+  for (const auto& [name, data] : texts) c.push_back(regChild({"add", entry, "/v", name, "/d", data, "/f"}));
+  for (const auto& [name, data] : {std::pair{"NoModify", "1"}, {"NoRepair", "1"}, {"EstimatedSize", "9000"}})
+    c.push_back(regChild({"add", entry, "/v", name, "/t", "REG_DWORD", "/d", data, "/f"}));
+  c.push_back(powershellChild(shortcutScript(exe, folder, desktop)));
+  if (autostart) c.push_back(regChild({"add", std::string(kRunKey), "/v", "Brenthollow", "/d", q + " --min", "/f"}));
+  c.push_back(regChild({"delete", std::string(kOldUninstallKey), "/f"}));
+  return c;
+}
+
+std::string oldProductFolder(std::string_view folder) {
+  std::size_t sep = folder.find_last_of("\\/");
+  std::string parent(sep == std::string_view::npos ? std::string_view() : folder.substr(0, sep));
+  return winJoin(parent, kOldFolder);
+}
+
+bool cmdSafeFolder(std::string_view folder) { return isFullPath(folder) && folder.find('"') == std::string_view::npos; }
+
+std::string rmdirCommand(std::string_view folder) { return "rmdir /s /q \"" + std::string(folder) + "\""; }
+
+std::string stopScript(std::string_view folder, unsigned long pid) {
+  std::string s =
+      "Get-CimInstance Win32_Process -Filter \"Name='msedge.exe' OR Name='chrome.exe' OR Name='msedgewebview2.exe' OR "
+      "Name='Brenthollow.exe'\" | Where-Object { $_.ProcessId -ne $PID -and ($_.CommandLine -like ";
+  s += psq(std::string(1, '*').append(likeLiteral(folder)).append(1, '*'));
+  s += " -or $_.Name -eq '";
+  s += kExeName;
+  s += "') -and $_.ProcessId -ne ";
+  s += std::to_string(pid);
+  s += " } | ForEach-Object { Stop-Process -Id $_.ProcessId -Force -ErrorAction SilentlyContinue }; ";
+  s += removeShortcutsScript(kShortcut);
+  return s;
+}
+
+std::vector<Child> uninstallChildren(std::string_view folder, unsigned long pid) {
+  return {
+      powershellChild(stopScript(folder, pid)),
+      regChild({"delete", std::string(kSchemeKey), "/f"}),
+      regChild({"delete", std::string(kUninstallKey), "/f"}),
+      regChild({"delete", std::string(kRunKey), "/v", "Brenthollow", "/f"}),
+  };
+}
+
+std::string delayedRemoveCommand(std::string_view folder) { return "ping -n 3 127.0.0.1 >nul & " + rmdirCommand(folder); }
+
+std::vector<std::string> browserCandidates(std::string_view programFilesX86, std::string_view programFiles,
+                                           std::string_view localAppData) {
+  std::vector<std::string> out;
+  for (std::string_view rel : {"Microsoft\\Edge\\Application\\msedge.exe", "Google\\Chrome\\Application\\chrome.exe"})
+    for (std::string_view root : {programFilesX86, programFiles, localAppData})
+      if (!root.empty()) out.push_back(winJoin(std::string(root), rel));
+  return out;
+}
+
+std::string launchURL(std::string_view folder, std::string_view target, bool welcome) {
+  std::string url = fileURLOfPath(winJoin(winJoin(std::string(folder), "app"), "index.html"));
+  std::vector<std::string> parts;
+  if (!target.empty()) parts.push_back("open=" + formEncode(target));
+  if (welcome) parts.push_back("welcome=1");
+  for (std::size_t i = 0; i < parts.size(); ++i) url += (i ? "&" : "#") + parts[i];
+  return url;
+}
+
+Args browserArgs(std::string_view pageURL, std::string_view folder) {
+  return {"--app=" + std::string(pageURL),
+          "--user-data-dir=" + winJoin(std::string(folder), "profile"),
+          "--no-first-run",
+          "--no-default-browser-check",
+          "--hide-crash-restore-bubble",
+          "--window-size=1280,820",
+          "--autoplay-policy=no-user-gesture-required",
+          "--disable-features=Translate,msUndersideButton,msEdgeSidebarV2"};
+}
+
+Args openInDefaultBrowserArgs(std::string_view address) { return {"url.dll,FileProtocolHandler", std::string(address)}; }
+
+}  // namespace bh

@@ -1,0 +1,73 @@
+#pragma once
+// What an installation, a removal and the browser fallback run, as texts: reg.exe argument
+// lists, PowerShell scripts, cmd.exe commands, browser arguments and the page address. Built here
+// without any system call, so each is checked byte for byte; the *_win files only run them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "install/cmdline.h"
+
+namespace bh {
+
+// A program named without a folder (found on the system's search path) and its arguments.
+struct Child {
+  std::string program;
+  Args args;
+  bool operator==(const Child&) const = default;
+};
+
+inline constexpr std::string_view kProduct = "Brenthollow";
+inline constexpr std::string_view kExeName = "Brenthollow.exe";
+inline constexpr std::string_view kUninstallKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenthollow";
+inline constexpr std::string_view kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::string_view kSchemeKey = "HKCU\\Software\\Classes\\zindrel";
+inline constexpr std::string_view kOldUninstallKey =
+    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KelderwynVoice";
+
+// a + "\" + b, without doubling a separator.
+std::string winJoin(std::string a, std::string_view b);
+
+// A text as a single-quoted PowerShell literal. PowerShell ends such a literal at any of its five
+// single-quote characters (' and the typographic ‘ ’ ‚ ‛), so each of them is doubled.
+std::string psq(std::string_view text);
+// UTF-16LE of the script (invalid UTF-8 as U+FFFD), in Base64: what -EncodedCommand expects.
+std::string encodedCommand(std::string_view script);
+// The arguments of powershell.exe for a script.
+Args powershellArgs(std::string_view script);
+Child regChild(Args args);
+Child powershellChild(std::string_view script);
+
+// The shortcut script: "Brenthollow.lnk" in the programs folder (and on the desktop when asked),
+// then the old product's "Kelderwyn Voice.lnk" removed from both.
+std::string shortcutScript(std::string_view exe, std::string_view folder, bool desktop);
+// The children an installation runs once its files are in place, in order: the URL scheme, the
+// uninstall entry, the shortcut script, the Run value when chosen, the old product's entry.
+std::vector<Child> installChildren(std::string_view exe, std::string_view folder, bool desktop, bool autostart,
+                                   std::string_view makerURL);
+// The old product's folder: "Kelderwyn Voice" beside the installation folder.
+std::string oldProductFolder(std::string_view folder);
+// A folder that may be handed to cmd.exe inside double quotes: a full path that holds no quote.
+bool cmdSafeFolder(std::string_view folder);
+// cmd.exe text that removes a folder with everything in it, silently.
+std::string rmdirCommand(std::string_view folder);
+
+// The uninstaller's script: stops the browsers and web views whose command line names the
+// installation folder and every "Brenthollow.exe" except this process, then removes the shortcuts.
+std::string stopScript(std::string_view folder, unsigned long pid);
+// The children of a removal, in order: the script, then the three reg.exe deletions.
+std::vector<Child> uninstallChildren(std::string_view folder, unsigned long pid);
+// cmd.exe text that waits about two seconds (three pings, one second apart), then removes the folder.
+std::string delayedRemoveCommand(std::string_view folder);
+
+// The six places of Microsoft Edge and then Google Chrome, under the roots that are set.
+std::vector<std::string> browserCandidates(std::string_view programFilesX86, std::string_view programFiles,
+                                           std::string_view localAppData);
+// The launcher page in the installation folder as a file address, with "#open=..." and "welcome=1".
+std::string launchURL(std::string_view folder, std::string_view target, bool welcome);
+// The browser's arguments: app mode on the page, a profile in the installation folder.
+Args browserArgs(std::string_view pageURL, std::string_view folder);
+// rundll32's arguments that open an address in the default browser.
+Args openInDefaultBrowserArgs(std::string_view address);
+
+}  // namespace bh
