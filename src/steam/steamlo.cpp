@@ -1,0 +1,185 @@
+#include "steam/steamlo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "steam/vdf.h"
+
+namespace bh {
+
+namespace {
+
+struct regCandidate {
+  regRoot root;
+  const char* subkey;
+  const char* value;
+};
+
+constexpr regCandidate kSteamKeys[] = {
+    {regRoot::currentUser, "Software\\Valve\\Steam", "SteamPath"},
+    {regRoot::localMachine, "SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath"},
+    {regRoot::localMachine, "SOFTWARE\\Valve\\Steam", "InstallPath"},
+};
+
+constexpr int kShutdownPolls = 60;   // of 500 ms: Steam gets 30 s to exit
+constexpr int kShutdownPollMs = 500;
+constexpr int kSettleMs = 1000;      // after it exited, before its files are touched
+
+std::atomic<bool> enableRunning{false};
+
+std::string join(std::string a, std::string_view b) {
+  if (!a.empty() && a.back() != '\\') a += '\\';
+  return a.append(b);
+}
+
+// True when the settings text already carries the window arguments.
+bool carriesFlags(std::string_view text) {
+  vdfLoc loc = vdfLocate(text);
+  return loc.opts && hasFlags(loc.opts->val);
+}
+
+// Edits one settings file; true when it now carries the window arguments.
+bool enableFile(steamSys& sys, const std::string& path) {
+  auto old = sys.readFile(path);
+  if (!old) return false;
+  if (carriesFlags(*old)) return true;
+  std::string next = vdfApply(*old);
+  if (next.empty()) return false;
+  // The backup is a courtesy: the edit below is safe without it, so a failure does not stop it.
+  (void)sys.writeFile(path + ".qxbak", *old);
+  // The new text reaches the disk under another name first, so the settings file is replaced
+  // whole or not at all.
+  std::string tmp = path + ".qxtmp";
+  if (!sys.writeFile(tmp, next) || !sys.replaceFile(tmp, path)) {
+    sys.removeFile(tmp);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string cleanWinPath(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '/', '\\');
+  std::string root;
+  std::size_t i = 0;
+  if (p.size() >= 2 && p[1] == ':') {
+    root = p.substr(0, 2);
+  } else if (p.starts_with("\\\\")) {  // \\server\share
+    std::size_t a = p.find('\\', 2);
+    root = p.substr(0, a == std::string::npos ? a : p.find('\\', a + 1));
+  }
+  i = root.size();
+  bool rooted = i < p.size() && p[i] == '\\';
+  std::vector<std::string_view> parts;
+  std::string_view rest = std::string_view(p).substr(i);
+  while (!rest.empty()) {
+    std::size_t j = std::min(rest.find('\\'), rest.size());
+    std::string_view part = rest.substr(0, j);
+    rest.remove_prefix(std::min(j + 1, rest.size()));
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+      else if (!rooted) parts.push_back(part);
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = root + (rooted ? "\\" : "");
+  for (std::size_t k = 0; k < parts.size(); ++k) out.append(k ? "\\" : "").append(parts[k]);
+  return out.empty() ? "." : out;
+}
+
+std::string steamDir(steamSys& sys) {
+  for (const regCandidate& c : kSteamKeys) {
+    std::string value = sys.regStr(c.root, c.subkey, c.value);
+    if (value.empty()) continue;
+    std::string dir = cleanWinPath(value);
+    if (sys.isFile(join(dir, "steam.exe"))) return dir;
+  }
+  return {};
+}
+
+std::vector<std::string> steamConfigs(steamSys& sys, const std::string& dir) {
+  std::string userdata = join(dir, "userdata");
+  std::vector<std::string> users = sys.subfolders(userdata);
+  std::sort(users.begin(), users.end());  // byte order: char_traits<char> compares unsigned
+  std::vector<std::string> files;
+  for (const std::string& user : users) {
+    std::string file = join(join(join(userdata, user), "config"), "localconfig.vdf");
+    if (sys.isFile(file)) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::string steamLOState(steamSys& sys) {
+  std::string dir = steamDir(sys);
+  if (dir.empty()) return "nosteam";
+  std::vector<std::string> files = steamConfigs(sys, dir);
+  if (files.empty()) return "nosteam";
+  for (const std::string& f : files) {
+    auto text = sys.readFile(f);
+    if (text && !carriesFlags(*text)) return "off";
+  }
+  return "on";
+}
+
+void steamLOEnable(steamSys& sys, const Post& post) {
+  std::string dir = steamDir(sys);
+  std::vector<std::string> files;
+  if (!dir.empty()) files = steamConfigs(sys, dir);
+  if (files.empty()) {
+    post("steam-lo:nosteam");
+    return;
+  }
+  std::string exe = join(dir, "steam.exe");
+  bool wasRunning = sys.steamRunning();
+  if (wasRunning) {
+    post("steam-lo:wait");
+    sys.hidden(exe, "-shutdown");
+    for (int i = 0; i < kShutdownPolls && sys.steamRunning(); ++i) sys.sleepMs(kShutdownPollMs);
+    if (sys.steamRunning()) {
+      post("steam-lo:busy");
+      return;
+    }
+    sys.sleepMs(kSettleMs);
+  }
+  int done = 0;
+  for (const std::string& f : files)
+    if (enableFile(sys, f)) ++done;
+  if (wasRunning) (void)sys.startDetached(exe, "-silent");
+  post(done > 0 ? "steam-lo:on" : "steam-lo:err");
+}
+
+bool steamRequest(const std::string& text, steamSys& sys, Post post) {
+  if (text == "steam-lo?") {
+    std::string answer = "steam-lo:" + steamLOState(sys);
+    try {
+      std::thread([post = std::move(post), answer = std::move(answer)] { post(answer); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: the page gets no answer, as when the host cannot deliver one.
+    }
+    return true;
+  }
+  if (text == "steam-lo-set") {
+    bool idle = false;
+    if (!enableRunning.compare_exchange_strong(idle, true)) return true;  // a run is under way
+    try {
+      std::thread([&sys, post = std::move(post)] {
+        steamLOEnable(sys, post);
+        enableRunning = false;
+      }).detach();
+    } catch (const std::system_error&) {
+      enableRunning = false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool steamLOBusy() { return enableRunning; }
+
+}  // namespace bh
