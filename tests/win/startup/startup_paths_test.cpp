@@ -1,0 +1,147 @@
+// Whole start-ups under Wine: the real facts (own path and file, installed copy, runtime search,
+// command line split by the system) with the actions recorded by tools/startup_trace.exe.
+#include <gtest/gtest.h>
+
+#include "../support.h"
+
+namespace bh::test {
+namespace {
+
+const std::string kLink = "zindrel://open/?u=https%3A%2F%2Fa.b%2Fg%2F3%2Fvoice";
+
+std::string slashes(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+class StartPaths : public ::testing::Test {
+ protected:
+  ScratchDir dir{"start"};
+  std::string local = dir / "local";
+  std::string installed = joinPath(joinPath(local, "Brenthollow"), "Brenthollow.exe");
+  std::string downloads = dir / "Downloads";
+  int runs = 0;
+
+  void SetUp() override {
+    createFolder(joinPath(local, "Brenthollow")).value();
+    createFolder(downloads).value();
+    createFolder(dir / "pf").value();
+  }
+
+  std::string launcher() { return "file:///" + slashes(joinPath(local, "Brenthollow\\app\\index.html")); }
+
+  void addRuntime() {
+    std::string d = joinPath(local, "Microsoft\\EdgeWebView\\Application\\120.0.2210.91\\EBWebView\\x64");
+    createFolder(d).value();
+    writeFile(joinPath(d, "EmbeddedBrowserWebView.dll"), "not a real runtime").value();
+  }
+
+  // Places the trace program at path (with extra bytes appended) and runs it.
+  std::vector<std::string> start(const std::string& path, const std::string& args, std::vector<std::string> env = {},
+                                 const std::string& appended = "") {
+    auto bytes = readFile(toolPath("startup_trace.exe")).value();
+    writeFile(path, bytes + appended).value();
+    std::string trace = dir / ("trace" + std::to_string(++runs) + ".txt");
+    env.push_back("BH_TRACE=" + trace);
+    env.push_back("LOCALAPPDATA=" + local);
+    env.push_back("ProgramFiles=" + (dir / "pf"));
+    env.push_back("ProgramFiles(x86)=" + (dir / "pf"));
+    auto r = run(path, quote(path) + (args.empty() ? "" : " " + args), env);
+    EXPECT_TRUE(r.finished) << path;
+    EXPECT_EQ(r.exitCode, 0u);
+    return readLines(trace);
+  }
+
+  static std::string trailer(const std::string& json) {
+    uint32_t n = uint32_t(json.size());
+    std::string t = json;
+    for (int i = 0; i < 4; ++i) t += char((n >> (8 * i)) & 0xFF);
+    return t + "ZRKCFG01";
+  }
+};
+
+TEST_F(StartPaths, InstalledCopyOpensTheMainWindow) {
+  std::string target = "https://a.b/g/3/voice";
+  std::string opened = launcher() + "#open=https%3A%2F%2Fa.b%2Fg%2F3%2Fvoice";
+  std::vector<std::string> main = {"writeWeb", "singleInstance " + target,
+                                   "runWindow Brenthollow " + opened + " 1280x820 fixed=0 hidden=0", "overlayHide",
+                                   "duckStop"};
+  EXPECT_EQ(start(installed, kLink), main);
+  EXPECT_EQ(start(installed, "--open https://a.b/g/3/voice"), main);
+  // An upper-case scheme, a quoted link and the installed copy's own trailer change nothing.
+  EXPECT_EQ(start(installed, "\"ZINDREL://open/?u=https%3A%2F%2Fa.b%2Fg%2F3%2Fvoice\"", {}, trailer(R"({"u":"https://x.y/g/1/voice"})")),
+            main);
+}
+
+TEST_F(StartPaths, SwitchesOfTheInstalledCopy) {
+  EXPECT_EQ(start(installed, "--min"),
+            (std::vector<std::string>{"writeWeb", "singleInstance ", "runWindow Brenthollow " + launcher() + " 1280x820 fixed=0 hidden=1",
+                                      "overlayHide", "duckStop"}));
+  // "--min" counts only as the first argument.
+  EXPECT_EQ(start(installed, kLink + " --min")[2], "runWindow Brenthollow " + launcher() +
+                                                       "#open=https%3A%2F%2Fa.b%2Fg%2F3%2Fvoice 1280x820 fixed=0 hidden=0");
+  EXPECT_EQ(start(installed, "--uninstall"), std::vector<std::string>{"uninstall"});
+  EXPECT_EQ(start(installed, "x y \" /UNINSTALL \""), std::vector<std::string>{"uninstall"});
+  EXPECT_EQ(start(installed, "--Open https://a.b/g/3/voice")[1], "singleInstance ");
+  EXPECT_EQ(start(installed, "--open")[1], "singleInstance ");
+}
+
+TEST_F(StartPaths, RunningInstanceOrFailedWindow) {
+  EXPECT_EQ(start(installed, kLink, {"BH_TRACE_INSTANCE=taken"}),
+            (std::vector<std::string>{"writeWeb", "singleInstance https://a.b/g/3/voice"}));
+  auto lines = start(installed, kLink, {"BH_TRACE_WINDOW=fail"});
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3], "launch https://a.b/g/3/voice welcome=0");
+  EXPECT_EQ(lines[5], "duckStop");
+}
+
+TEST_F(StartPaths, DownloadedCopyWithoutRuntimeInstallsSilently) {
+  std::string copy = joinPath(downloads, "Brenthollow [Play.Example.org-12].exe");
+  EXPECT_EQ(start(copy, ""), (std::vector<std::string>{"install desktop=1 autostart=0",
+                                                       "launch https://play.example.org/g/12/voice welcome=1"}));
+  // A failed install shows the failure text followed directly by the error, and starts nothing.
+  EXPECT_EQ(start(copy, "", {"BH_TRACE_INSTALL=fail", "LANG=en_US.UTF-8"}),
+            (std::vector<std::string>{
+                "install desktop=1 autostart=0",
+                "box 16 The app could not be installed in your apps folder:\\n\\nwrite C:\\x\\y: Access is denied."}));
+}
+
+TEST_F(StartPaths, DownloadedCopyWithRuntime) {
+  addRuntime();
+  std::string copy = joinPath(downloads, "Brenthollow [a.b-12].exe");
+  EXPECT_EQ(start(copy, ""), std::vector<std::string>{"setupFlow https://a.b/g/12/voice"});
+  // An installed copy exists: update it silently and hand over.
+  writeFile(installed, "old").value();
+  EXPECT_EQ(start(copy, ""), (std::vector<std::string>{"install desktop=0 autostart=0", "startInstalled https://a.b/g/12/voice"}));
+}
+
+TEST_F(StartPaths, WhereADownloadedCopyFindsItsServer) {
+  addRuntime();
+  std::string named = joinPath(downloads, "Brenthollow [a.b-12].exe");
+  std::string plain = joinPath(downloads, "Brenthollow.exe");
+  std::string t = trailer(R"({"U":"https://t.r/g/7/voice"})");
+  EXPECT_EQ(start(plain, "", {}, t), std::vector<std::string>{"setupFlow https://t.r/g/7/voice"});
+  EXPECT_EQ(start(named, "", {}, t), std::vector<std::string>{"setupFlow https://a.b/g/12/voice"});
+  EXPECT_EQ(start(named, kLink, {}, t), std::vector<std::string>{"setupFlow https://a.b/g/3/voice"});
+  EXPECT_EQ(start(joinPath(downloads, "Brenthollow [ab-12].exe"), ""), std::vector<std::string>{"setupFlow "});
+  // A trailer that claims more bytes than the file has names nothing.
+  std::string lying = std::string("{}") + "\xff\xff\x00\x00" + "ZRKCFG01";
+  EXPECT_EQ(start(plain, "", {}, lying), std::vector<std::string>{"setupFlow "});
+}
+
+TEST_F(StartPaths, TheProgramItselfStartsAndWritesItsPages) {
+  // The installed program without a runtime: it rewrites its pages, falls back to the browser
+  // (a box, if no browser is found here, is answered) and ends cleanly.
+  writeFile(installed, readFile(programPath()).value()).value();
+  BoxAnswerer answer;
+  auto r = run(installed, quote(installed), {"LOCALAPPDATA=" + local, "ProgramFiles=" + (dir / "pf"),
+                                             "ProgramFiles(x86)=" + (dir / "pf")});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u);
+  for (const char* name : {"icon.png", "icon48.png", "index.html", "logo.svg", "mark.svg", "setup.html"})
+    EXPECT_TRUE(fileExists(joinPath(local, std::string("Brenthollow\\app\\") + name))) << name;
+}
+
+}  // namespace
+}  // namespace bh::test

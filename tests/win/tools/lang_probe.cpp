@@ -1,0 +1,12 @@
+// Writes the program's language choice and one localised text to the file named by BH_OUT.
+#include <cstdio>
+
+#include "base/fs_win.h"
+#include "base/win.h"
+#include "startup/startup_win.h"
+
+int wmain() {
+  std::string out = bh::envVar("BH_OUT");
+  (void)bh::writeFile(out, bh::lang() + "\n" + bh::tr("t-open") + "\n" + std::to_string(GetUserDefaultUILanguage()));
+  return 0;
+}
