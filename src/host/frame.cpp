@@ -1,0 +1,37 @@
+#include "host/frame.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace bh {
+
+int scaleBy(int value, int dpi) { return static_cast<int>(int64_t(value) * dpi / 96); }
+
+Hit hitTest(const Rect& w, int x, int y, int zone) {
+  bool left = x < w.left + zone, right = x >= w.right - zone;
+  bool top = y < w.top + zone, bottom = y >= w.bottom - zone;
+  if (top && left) return hitTopLeft;
+  if (top && right) return hitTopRight;
+  if (bottom && left) return hitBottomLeft;
+  if (bottom && right) return hitBottomRight;
+  if (left) return hitLeft;
+  if (right) return hitRight;
+  if (top) return hitTop;
+  if (bottom) return hitBottom;
+  return hitClient;
+}
+
+Rect viewBounds(const Rect& client, bool inset, int margin) {
+  if (!inset) return client;
+  return {client.left + margin, client.top + margin, client.right - margin, client.bottom - margin};
+}
+
+Rect placeWindow(const Rect& work, int width, int height) {
+  int w = std::min(work.width(), width), h = std::min(work.height(), height);
+  int x = work.left + (work.width() - w) / 2, y = work.top + (work.height() - h) / 2;
+  return {x, y, x + w, y + h};
+}
+
+Rect maxInset(const Rect& p, int fx, int fy) { return {p.left + fx, p.top + fy, p.right - fx, p.bottom - fy}; }
+
+}  // namespace bh

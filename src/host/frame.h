@@ -1,0 +1,49 @@
+#pragma once
+// The frameless window's arithmetic: sizes scaled by the DPI, where the mouse may resize the
+// window, where the web view sits, and where a new window is placed. Lengths are 96-DPI units
+// scaled by the window's DPI at the moment of use.
+namespace bh {
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
+};
+
+inline constexpr int kViewMargin = 5;    // around the web view of a normal main window
+inline constexpr int kResizeZone = 6;    // from each outer edge
+inline constexpr int kMinWidth = 940;    // main window's minimum outer size
+inline constexpr int kMinHeight = 600;
+
+// value × dpi / 96, rounding toward zero.
+int scaleBy(int value, int dpi);
+
+// Hit-test answers, with the system's numbers.
+enum Hit : int {
+  hitClient = 1,
+  hitLeft = 10,
+  hitRight = 11,
+  hitTop = 12,
+  hitTopLeft = 13,
+  hitTopRight = 14,
+  hitBottom = 15,
+  hitBottomLeft = 16,
+  hitBottomRight = 17,
+};
+
+// Resize zones `zone` wide inside the window's outer rectangle; corners before edges.
+Hit hitTest(const Rect& window, int x, int y, int zone);
+
+// The web view's rectangle in client coordinates: the client area, inset by `margin` on every
+// side unless the window is maximised or fixed (`inset` false).
+Rect viewBounds(const Rect& client, bool inset, int margin);
+
+// A window of the given outer size (already scaled), capped to the work area and centred in it.
+Rect placeWindow(const Rect& work, int width, int height);
+
+// The client rectangle of a maximised window: the proposed rectangle less the frame and padded
+// border that a maximised window has beyond the screen's edge.
+Rect maxInset(const Rect& proposed, int fx, int fy);
+
+}  // namespace bh

@@ -1,0 +1,60 @@
+#include "host/routing.h"
+
+#include <array>
+#include <utility>
+
+namespace bh {
+
+Command windowCommand(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, WinCmd>, 7> exact{{
+      {"max", WinCmd::max},
+      {"min", WinCmd::min},
+      {"drag", WinCmd::drag},
+      {"quit", WinCmd::quit},
+      {"ring", WinCmd::ring},
+      {"close", WinCmd::close},
+      {"state", WinCmd::state},
+  }};
+  for (auto [name, cmd] : exact)
+    if (text == name) return {cmd, {}};
+  if (text.starts_with("ext:")) return {WinCmd::ext, text.substr(4)};
+  return {};
+}
+
+Routed routeMessage(const std::string& text, Sender from, const Routes& routes) {
+  if (from == Sender::untrusted) return Routed::dropped;
+  if (Command c = windowCommand(text); c.cmd != WinCmd::none) {
+    if (routes.window) routes.window(c);
+    return Routed::window;
+  }
+  if (routes.hotkey && routes.hotkey(text)) return Routed::hotkey;
+  if (routes.steam && routes.steam(text)) return Routed::steam;
+  // The owner's handler serves the setup page only.
+  if (routes.owner && from == Sender::setupPage) {
+    routes.owner(text);
+    return Routed::owner;
+  }
+  return Routed::dropped;
+}
+
+bool externalAllowed(std::string_view a) {
+  return a.starts_with("https://") || a.starts_with("http://") || a.starts_with("steam://") ||
+         a.starts_with("mailto:");
+}
+
+NavAction navigationAction(std::string_view a) {
+  if (a.starts_with("steam://") || a.starts_with("mailto:")) return NavAction::cancelAndOpen;
+  // Game-client links are stopped: the view must never load them, and nothing opens them.
+  if (a.starts_with("fivem://")) return NavAction::cancel;
+  return NavAction::proceed;
+}
+
+std::optional<std::string> copyDataAddress(const void* bytes, std::size_t count, std::string_view launcherURL) {
+  if (!bytes || count == 0 || count > kMaxCopyData || launcherURL.empty()) return std::nullopt;
+  std::string text(static_cast<const char*>(bytes), count);
+  if (text == launcherURL) return text;
+  if (text.starts_with(launcherURL) && text[launcherURL.size()] == '#') return text;
+  return std::nullopt;
+}
+
+}  // namespace bh

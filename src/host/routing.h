@@ -1,0 +1,55 @@
+#pragma once
+// Where a page message goes, and which addresses may leave the web view for the system's own
+// handlers. Matching is byte-exact and case-sensitive throughout.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bh {
+
+// The window commands a page may send.
+enum class WinCmd { none, max, min, drag, quit, ring, close, state, ext };
+
+struct Command {
+  WinCmd cmd = WinCmd::none;
+  std::string_view payload;  // the address after "ext:", unchanged
+};
+
+// The window command a message names, or none.
+Command windowCommand(std::string_view text);
+
+// Who sent a page message, as far as the host trusts it (see trust.h).
+enum class Sender {
+  untrusted,  // dropped unanswered
+  page,       // one of the program's own pages or the voice page the launcher opened
+  setupPage,  // the setup page: also reaches the owner's handler
+};
+
+// The handlers a message can reach, tested in this order.
+struct Routes {
+  std::function<void(const Command&)> window;
+  std::function<bool(const std::string&)> hotkey;  // true when taken
+  std::function<bool(const std::string&)> steam;   // true when taken
+  std::function<void(const std::string&)> owner;   // absent for the main window
+};
+
+enum class Routed { dropped, window, hotkey, steam, owner };
+
+Routed routeMessage(const std::string& text, Sender from, const Routes& routes);
+
+// Addresses the system may open: "https://", "http://", "steam://", "mailto:" (exact case).
+bool externalAllowed(std::string_view address);
+
+// What happens to a navigation the view is about to start.
+enum class NavAction { proceed, cancelAndOpen, cancel };
+NavAction navigationAction(std::string_view address);
+
+// The largest copy-data message taken; a launcher address with a voice link is far smaller.
+inline constexpr std::size_t kMaxCopyData = 4096;
+
+// The address a second start handed over, when it is one the window may load: the launcher
+// page's own address, alone or with a fragment. Anything else gives nothing.
+std::optional<std::string> copyDataAddress(const void* bytes, std::size_t count, std::string_view launcherURL);
+
+}  // namespace bh

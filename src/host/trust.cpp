@@ -1,0 +1,106 @@
+#include "host/trust.h"
+
+#include "base/text.h"
+#include "base/url.h"
+
+namespace bh {
+
+namespace {
+
+std::string withSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+}  // namespace
+
+std::optional<std::string> localPathOf(std::string_view address) {
+  auto u = parseUrl(address);
+  if (!u || u->scheme != "file" || !u->host.empty() || u->hasUser) return std::nullopt;
+  // "/C:/dir/file" -> "C:\dir\file"; a drive letter is required.
+  std::string_view p = u->path;
+  if (p.size() < 4 || p[0] != '/' || p[2] != ':' || p[3] != '/') return std::nullopt;
+  char drive = p[1];
+  if (!((drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z'))) return std::nullopt;
+  std::string path(p.substr(1));
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  // Any "." or ".." step could lead out of a folder that the plain text seems to be inside.
+  std::size_t start = 3;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view step(path.data() + start, end - start);
+    if (step == "." || step == "..") return std::nullopt;
+    start = end + 1;
+  }
+  return path;
+}
+
+std::string httpsOrigin(std::string_view address) {
+  auto u = parseUrl(address);
+  if (!u || u->scheme != "https" || u->host.empty()) return {};
+  std::string host = asciiLower(u->host);
+  if (host.ends_with(":443")) host.resize(host.size() - 4);
+  if (host.ends_with(':')) host.pop_back();
+  if (host.empty() || host.front() == ':') return {};
+  return "https://" + host;
+}
+
+bool isVoiceLink(std::string_view address) {
+  if (httpsOrigin(address).empty()) return false;
+  auto u = parseUrl(address);
+  std::string_view p = u->path;
+  if (p.ends_with('/')) p.remove_suffix(1);
+  if (!p.ends_with("/voice")) return false;
+  p.remove_suffix(6);
+  std::size_t digits = 0;
+  while (digits < p.size() && p[p.size() - 1 - digits] >= '0' && p[p.size() - 1 - digits] <= '9') ++digits;
+  if (digits == 0) return false;
+  p.remove_suffix(digits);
+  return p.ends_with("/g/");
+}
+
+PageTrust::PageTrust(std::string appFolder, std::string setupFolder)
+    : app_(withSlash(std::move(appFolder))), setup_(withSlash(std::move(setupFolder))) {}
+
+bool PageTrust::inside(std::string_view address, const std::string& folder) const {
+  auto path = localPathOf(address);
+  return path && folder.size() > 1 && path->size() > folder.size() && startsWithFold(*path, folder);
+}
+
+bool PageTrust::isLauncher(std::string_view address) const {
+  auto path = localPathOf(address);
+  return path && app_.size() > 1 && equalFold(*path, app_ + "index.html");
+}
+
+Sender PageTrust::senderOf(std::string_view source) const {
+  if (auto path = localPathOf(source); path && setup_.size() > 1 && equalFold(*path, setup_ + "setup.html"))
+    return Sender::setupPage;
+  if (inside(source, app_) || inside(source, setup_)) return Sender::page;
+  std::string origin = httpsOrigin(source);
+  if (!origin.empty() && origin == voiceOrigin_) return Sender::page;
+  return Sender::untrusted;
+}
+
+void PageTrust::navigationStarting(std::string_view address, bool redirected, uint64_t id, std::string_view current) {
+  if (redirected) {
+    // The voice page is where the launcher's navigation lands, so its redirects move the origin.
+    if (following_ && id == followedId_) voiceOrigin_ = httpsOrigin(address);
+    return;
+  }
+  following_ = isLauncher(current) && isVoiceLink(address);
+  if (!following_) return;
+  followedId_ = id;
+  voiceOrigin_ = httpsOrigin(address);
+}
+
+bool PageTrust::permissionAllowed(std::string_view address, int kind) const {
+  if (kind != kPermMicrophone && kind != kPermCamera && kind != kPermNotifications && kind != kPermClipboardRead)
+    return false;
+  std::string origin = httpsOrigin(address);
+  return !origin.empty() && origin == voiceOrigin_;
+}
+
+}  // namespace bh
