@@ -1,0 +1,22 @@
+#pragma once
+// The launch-options switch's view of this Windows: the registry, the file system, the process
+// list and child programs. Declared without Windows types so tests can drive it and override parts.
+#include "steam/steamlo.h"
+
+namespace bh {
+
+struct winSteamSys : steamSys {
+  std::string regStr(regRoot root, const std::string& subkey, const std::string& value) override;
+  bool isFile(const std::string& path) override;
+  std::vector<std::string> subfolders(const std::string& folder) override;
+  std::expected<std::string, Error> readFile(const std::string& path) override;
+  std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes) override;
+  std::expected<void, Error> replaceFile(const std::string& from, const std::string& to) override;
+  void removeFile(const std::string& path) override;
+  bool steamRunning() override;
+  void hidden(const std::string& program, const std::string& args) override;
+  std::expected<void, Error> startDetached(const std::string& program, const std::string& args) override;
+  void sleepMs(int ms) override;
+};
+
+}  // namespace bh
