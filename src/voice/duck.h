@@ -1,9 +1,19 @@
 #pragma once
-// Audio ducking as start-up and the page routing call it.
+// Audio ducking as start-up and the page routing call it. Defined in duck_win.cpp.
+#include <cstdint>
+#include <string>
 
 namespace bh {
 
-// Restores the volume of every program that was lowered.
+// Lowers other programs' audio by pct percent (on, 1..100) or asks for their levels back (any
+// other request). Never waits; the first call starts the ducking worker.
+void duckSet(bool on, std::int64_t pct);
+
+// Restores the volume of every program that was lowered: when the worker runs, asks it to stop and
+// waits 800 ms for the restore.
 void duckStop();
+
+// The lower-cased file name of a process's executable ("cs2.exe"), or empty when it cannot be read.
+std::string procExe(std::uint32_t pid);
 
 }  // namespace bh

@@ -1,0 +1,165 @@
+#pragma once
+// Audio ducking: one worker lowers every other program's audio session while the page asks for it
+// and restores the levels 600 to 700 ms after the page asks to stop. The worker's decisions (its
+// states, the 100 ms check, which sessions are spared, the levels) are here; the sessions come
+// through audioSource and time through duckClock, so the worker runs against scripts in tests.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bh {
+
+struct duckReq {
+  bool on = false;
+  std::int64_t pct = 0;  // the reduction in percent; the worker ducks only for 1..100
+};
+
+// The request a "duck:" payload makes: a decimal number n (0 when it is not one) asks to duck by n
+// percent when n > 0, else to stop.
+duckReq duckRequestOf(std::string_view payload);
+
+// First in, first out, with room for duckQueueRoom waiting requests. push never waits: a request
+// that finds the queue full is dropped.
+constexpr std::size_t duckQueueRoom = 8;
+class duckQueue {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  bool push(const duckReq& r);  // false when dropped
+  std::optional<duckReq> tryPop();
+  // The next request, waiting for one until the deadline; none once the deadline has passed.
+  std::optional<duckReq> popUntil(time_point deadline);
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<duckReq> items_;
+};
+
+// One session's volume, holding its interface from ducking until restoring.
+class duckVolume {
+ public:
+  virtual ~duckVolume() = default;  // releases the interface
+  virtual std::optional<float> get() = 0;
+  virtual void set(float level) = 0;  // a failure (a closed program) is not examined
+};
+
+// One session of the default playback device, as the scan sees it.
+class audioSession {
+ public:
+  virtual ~audioSession() = default;
+  virtual std::uint32_t processId() = 0;  // 0 when it cannot be read
+  virtual bool systemSounds() = 0;
+  virtual std::unique_ptr<duckVolume> volume() = 0;  // null when the session has none
+};
+
+class audioSource {
+ public:
+  virtual ~audioSource() = default;
+  virtual std::uint32_t selfId() = 0;
+  virtual std::string procExe(std::uint32_t pid) = 0;
+  // Visits each session of the default playback device; visits none when there is no device or a
+  // step before the sessions fails.
+  virtual void sessions(const std::function<void(audioSession&)>& visit) = 0;
+};
+
+// Sessions left untouched: the system sounds, no process or the program's own, a process whose
+// name cannot be read, the web view's processes, and the program's executables.
+bool duckSpared(bool systemSounds, std::uint32_t pid, std::uint32_t selfId, audioSource& src);
+// The level a session is lowered to, in 32-bit floats as the volume interface takes it.
+float duckLevel(float level, std::int64_t pct);
+
+// The worker's states: idle; ducked; ducked with a restore time.
+class duckWorker {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  static constexpr std::chrono::milliseconds hangOver{600};
+
+  explicit duckWorker(audioSource& src) : src_(src) {}
+  void request(const duckReq& r, time_point now);
+  void tick(time_point now);
+  bool ducked() const { return ducked_; }
+
+ private:
+  struct duckSess {
+    std::unique_ptr<duckVolume> vol;
+    float orig;
+  };
+  void duck(std::int64_t pct);
+  void restore();
+
+  audioSource& src_;
+  bool ducked_ = false;
+  std::optional<time_point> restoreAt_;
+  std::vector<duckSess> sessions_;  // in the order they were ducked
+};
+
+// The worker's view of time: now, and waiting for a request until a deadline.
+class duckClock {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  virtual ~duckClock() = default;
+  virtual time_point now() = 0;
+  virtual std::optional<duckReq> next(duckQueue& q, time_point deadline) = 0;
+};
+
+// Real time: steady_clock, and the queue's own timed wait.
+class steadyDuckClock : public duckClock {
+ public:
+  time_point now() override { return std::chrono::steady_clock::now(); }
+  std::optional<duckReq> next(duckQueue& q, time_point deadline) override { return q.popUntil(deadline); }
+};
+
+constexpr std::chrono::milliseconds duckTick{100};
+
+// The worker task: takes requests and checks the restore time every 100 ms, for as long as the
+// process lives.
+[[noreturn]] void duckLoop(duckQueue& q, audioSource& src, duckClock& clock);
+
+// The callers' side: the queue and the once-only start of the worker. The program has one
+// (duck_win); tests make their own.
+class duckService {
+ public:
+  explicit duckService(std::function<void(duckQueue&)> launch) : launch_(std::move(launch)) {}
+  // Starts the worker on the first call; then queues the request without waiting.
+  void set(bool on, std::int64_t pct);
+  // At exit: when the worker runs, asks it to stop and gives it 800 ms for the restore.
+  void stop(const std::function<void(int ms)>& sleep);
+  bool started() const { return started_; }
+  duckQueue& queue() { return queue_; }
+
+ private:
+  std::function<void(duckQueue&)> launch_;
+  std::once_flag once_;
+  std::atomic<bool> started_{false};
+  duckQueue queue_;
+};
+constexpr int duckStopWaitMs = 800;
+
+// GUID text ("{...}" braces optional, either case) to its standard 16-byte layout (Data1, Data2,
+// Data3 little-endian, then Data4 in text order); none when the text is not a GUID.
+using guidBytes = std::array<std::uint8_t, 16>;
+std::optional<guidBytes> guidOf(std::string_view text);
+
+// The Core Audio identifiers the ducking uses, as published.
+struct duckIdText {
+  std::string_view name, text;
+};
+inline constexpr std::array<duckIdText, 5> duckIds = {{
+    {"CLSID_MMDeviceEnumerator", "BCDE0395-E52F-467C-8E3D-C4579291692E"},
+    {"IID_IMMDeviceEnumerator", "A95664D2-9614-4F35-A746-DE8DB63617E6"},
+    {"IID_IAudioSessionManager2", "77AA99A0-1BD6-484F-8BC7-2C654C9A9B6F"},
+    {"IID_IAudioSessionControl2", "bfb7ff88-7239-4fc9-8fa2-07c950be9c6d"},
+    {"IID_ISimpleAudioVolume", "87CE5498-68D6-44E5-9215-6DA47EF883D8"},
+}};
+
+}  // namespace bh

@@ -1,0 +1,96 @@
+#pragma once
+// The push-to-talk key monitor: six key slots the page binds, a capture mode that reports the
+// next key pressed, and the poll loop that turns key changes into texts for the page. Key states,
+// key names and sleeping come through keySource, so the loop runs against a script in tests.
+#include <array>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace bh {
+
+using postFn = std::function<void(std::string)>;
+
+constexpr int keySlotCount = 6;
+// Slot names in slot order; the name is the text sent to the page.
+constexpr std::array<std::string_view, keySlotCount> keySlotNames = {"ptt", "mute", "deaf", "prio", "leave", "show"};
+// Hold slots report press and release; the others (triggers) report the press only.
+constexpr bool keySlotHolds(int slot) { return slot == 0 || slot == 3; }
+// Virtual-key codes a slot can hold and capture can yield (1 and 2, the main mouse buttons, never).
+constexpr int keyFirst = 3, keyLast = 254;
+
+using keySlots = std::array<int, keySlotCount>;  // 0: unbound
+
+// What the page and the monitor share, all under the key lock. The program has one (hkShared);
+// tests make their own.
+class keyShared {
+ public:
+  void bind(const keySlots& slots);
+  void setCapture(bool on);
+  // Copies the slots and the capture flag for one poll.
+  void snapshot(keySlots& slots, bool& capture);
+  // Ends capture after a key was captured.
+  void captured() { setCapture(false); }
+  // True for the first caller only: that caller starts the monitor.
+  bool claimMonitor();
+
+ private:
+  std::mutex lock_;
+  keySlots slots_{};
+  bool capture_ = false;
+  bool running_ = false;
+};
+
+// The slots a "keys:" list binds: comma-separated fields in slot order, each a decimal code in
+// 3..254 or the slot stays unbound; fields past the sixth are ignored.
+keySlots parseKeyList(std::string_view list);
+
+// The page's requests. "keys:" binds the slots and starts the monitor, "key-capture" starts a
+// capture and the monitor, "key-cancel" ends a capture. launch starts the monitor task; it runs
+// only for the first request of the process.
+void hkStart(keyShared& shared, const std::function<void()>& launch);
+void keysRequest(keyShared& shared, std::string_view list, const std::function<void()>& launch);
+void keyCaptureRequest(keyShared& shared, const std::function<void()>& launch);
+void keyCancelRequest(keyShared& shared);
+
+// The platform side of the monitor.
+class keySource {
+ public:
+  virtual ~keySource() = default;
+  virtual bool down(int code) = 0;             // the key is down now
+  virtual std::string name(int code) = 0;      // keyName
+  virtual void sleep(int ms) = 0;
+};
+
+// Poll intervals in milliseconds.
+constexpr int hkBoundMs = 10, hkIdleMs = 120, hkCaptureMs = 15;
+
+// The monitor's own state, and one poll: reads the keys, posts what changed, and returns how long
+// to sleep before the next poll.
+class hkMonitor {
+ public:
+  int poll(keyShared& shared, keySource& keys, const postFn& post);
+
+ private:
+  int slotPoll(const keySlots& slots, keySource& keys, const postFn& post);
+  int capturePoll(keyShared& shared, keySource& keys, const postFn& post);
+
+  std::array<bool, keySlotCount> prev_{};  // each slot's key was down at the last slot poll
+  std::array<bool, 256> baseline_{};       // each code was down at the last capture poll
+  bool baselineTaken_ = false;
+};
+
+// The monitor task: polls for as long as the process lives.
+[[noreturn]] void hkLoop(keyShared& shared, keySource& keys, const postFn& post);
+
+// Names that do not come from the keyboard layout: the side mouse buttons ("Mouse 3" for code 4,
+// "Mouse 4", "Mouse 5"), empty for any other code.
+std::string_view mouseKeyName(int code);
+// Codes whose scan code needs the extended-key flag to be named (arrows, the navigation block,
+// the Windows keys, numeric-pad divide, Num Lock, right Ctrl and right Alt).
+bool extendedKey(int code);
+// The name of a key the layout cannot name: "#" and the code.
+std::string unnamedKey(int code);
+
+}  // namespace bh

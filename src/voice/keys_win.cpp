@@ -1,0 +1,64 @@
+// The key monitor's Windows side: key states, key names and the sleep between polls.
+#include <thread>
+
+#include "base/raii_win.h"
+#include "base/win.h"
+#include "host/host.h"
+#include "voice/hotkeys.h"
+#include "voice/voice_win.h"
+
+namespace bh {
+
+namespace {
+// Not in the toolchain's headers (Windows 10 1803 and later): a timer that keeps to the
+// millisecond without raising the system's timer resolution for everyone.
+constexpr DWORD createWaitableTimerHighResolution = 0x00000002;
+}  // namespace
+
+winKeys::winKeys()
+    : timer_(CreateWaitableTimerExW(nullptr, nullptr, createWaitableTimerHighResolution, TIMER_ALL_ACCESS)) {}
+
+bool winKeys::down(int code) { return (GetAsyncKeyState(code) & 0x8000) != 0; }
+
+std::string winKeys::name(int code) { return keyName(code); }
+
+// Sleep alone rounds 10 ms up to the system tick (15.6 ms by default); the high-resolution timer
+// keeps the poll intervals. Older systems fall back to Sleep.
+void winKeys::sleep(int ms) {
+  if (timer_) {
+    LARGE_INTEGER due;
+    due.QuadPart = -static_cast<LONGLONG>(ms) * 10000;  // relative, in 100 ns units
+    if (SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE) &&
+        WaitForSingleObject(timer_.get(), INFINITE) == WAIT_OBJECT_0)
+      return;
+  }
+  Sleep(static_cast<DWORD>(ms));
+}
+
+std::string keyName(int code) {
+  if (auto mouse = mouseKeyName(code); !mouse.empty()) return std::string(mouse);
+  LONG param = static_cast<LONG>(MapVirtualKeyW(static_cast<UINT>(code), MAPVK_VK_TO_VSC) << 16);
+  if (extendedKey(code)) param |= 0x1000000;
+  wchar_t buf[64];
+  int n = GetKeyNameTextW(param, buf, 64);
+  if (n <= 0) return unnamedKey(code);
+  return narrow(std::wstring_view(buf, static_cast<std::size_t>(n)));
+}
+
+keyShared& hkShared() {
+  // Never destroyed: the monitor reads it until the process ends.
+  static keyShared& shared = *new keyShared;
+  return shared;
+}
+
+void hkLaunch() {
+  // The monitor runs until the process ends.
+  std::thread([] {
+    winKeys keys;
+    hkLoop(hkShared(), keys, [](std::string text) { post(text); });
+  }).detach();
+}
+
+void hkStart() { bh::hkStart(hkShared(), hkLaunch); }
+
+}  // namespace bh

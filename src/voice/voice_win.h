@@ -1,0 +1,34 @@
+#pragma once
+// The voice helpers' Windows pieces that tests and the routing glue reach directly.
+#include "base/raii_win.h"
+#include "base/win.h"
+#include "voice/keys.h"
+#include "voice/route.h"
+
+namespace bh {
+
+// The first visible top-level window of a supported game ("Valve001" windows before "SDL_app"
+// ones, each in the system's window order), or null.
+HWND gameWindow();
+
+// The routing's operations bound to the overlay, the ducking worker, the game focus and the key
+// monitor of this process.
+voiceOps& winVoiceOps();
+// The process's key slots and capture flag.
+keyShared& hkShared();
+// Starts a monitor task for hkShared(); its callers make sure it runs once.
+void hkLaunch();
+
+// The keyboard as the monitor reads it: GetAsyncKeyState, keyName, and a sleep.
+class winKeys : public keySource {
+ public:
+  winKeys();
+  bool down(int code) override;
+  std::string name(int code) override;
+  void sleep(int ms) override;
+
+ private:
+  unique_handle timer_;  // a high-resolution waitable timer, when the system has one
+};
+
+}  // namespace bh

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "voice/keys.h"
+
+namespace bh {
+namespace {
+
+TEST(KeyList, BindsValidCodesAndLeavesTheRestUnbound) {
+  struct Case {
+    const char* list;
+    keySlots slots;
+  };
+  const Case cases[] = {
+      {"65,,abc,300,2,160", {65, 0, 0, 0, 0, 160}},  // 160 binds although capture never yields it
+      {"1,2,3,4,5,6,7", {0, 0, 3, 4, 5, 6}},
+      {"", {0, 0, 0, 0, 0, 0}},
+      {"65,,300,x", {65, 0, 0, 0, 0, 0}},
+      {"254,255,+3,-3, 4,4 ", {254, 0, 3, 0, 0, 0}},  // no trimming
+      {"99999999999999999999,65", {0, 65, 0, 0, 0, 0}},
+      {",,,,,", {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseKeyList(c.list), c.slots) << c.list;
+}
+
+struct scriptEnd {};
+
+// Keys held over spans of a simulated clock; sleeping advances the clock, runs what is due, and
+// ends the run at the end of the script.
+class scriptedKeys : public keySource {
+ public:
+  explicit scriptedKeys(int endMs) : end_(endMs) {}
+
+  void hold(int code, int from, int to = 1 << 30) { spans_[code].push_back({from, to}); }
+  void at(int ms, std::function<void()> f) { actions_.emplace(ms, std::move(f)); }
+
+  bool down(int code) override {
+    ++downCalls;
+    for (auto [from, to] : spans_[code])
+      if (now >= from && now < to) return true;
+    return false;
+  }
+  std::string name(int code) override { return std::string("N").append(std::to_string(code)); }
+  void sleep(int ms) override {
+    sleeps.push_back(ms);
+    now += ms;
+    runDue();
+    if (now >= end_) throw scriptEnd{};
+  }
+  void runDue() {
+    while (!actions_.empty() && actions_.begin()->first <= now) {
+      auto f = std::move(actions_.begin()->second);
+      actions_.erase(actions_.begin());
+      f();
+    }
+  }
+
+  int now = 0;
+  int downCalls = 0;
+  std::vector<int> sleeps;
+
+ private:
+  int end_;
+  std::map<int, std::vector<std::pair<int, int>>> spans_;
+  std::multimap<int, std::function<void()>> actions_;
+};
+
+struct sent {
+  int ms;
+  std::string text;
+  bool operator==(const sent&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const sent& s) { return o << s.ms << " " << s.text; }
+
+// Runs the monitor over the script and returns what it posted, with the simulated time.
+std::vector<sent> monitor(keyShared& shared, scriptedKeys& keys) {
+  std::vector<sent> out;
+  keys.runDue();
+  try {
+    hkLoop(shared, keys, [&](std::string t) { out.push_back({keys.now, std::move(t)}); });
+  } catch (scriptEnd) {
+  }
+  return out;
+}
+
+TEST(KeyMonitor, HoldSendsOnePressAndOneReleaseTriggersOnlyThePress) {
+  keyShared shared;
+  shared.bind({65, 66, 0, 0, 0, 0});
+  scriptedKeys keys(2000);
+  keys.hold(65, 103, 1103);  // held for a second
+  keys.hold(66, 205, 1300);
+  auto out = monitor(shared, keys);
+  // Each change reaches the page at the next poll, at most one 10 ms interval later.
+  EXPECT_EQ(out, (std::vector<sent>{{110, "key:ptt:1"}, {210, "key:mute"}, {1110, "key:ptt:0"}}));
+  for (int ms : keys.sleeps) ASSERT_EQ(ms, hkBoundMs);
+  EXPECT_EQ(keys.downCalls, 2 * static_cast<int>(keys.sleeps.size()));  // one read per bound slot
+}
+
+TEST(KeyMonitor, SameCodeInTwoSlotsReportsBoth) {
+  keyShared shared;
+  shared.bind({70, 70, 0, 70, 0, 0});
+  scriptedKeys keys(500);
+  keys.hold(70, 100, 200);
+  EXPECT_EQ(monitor(shared, keys), (std::vector<sent>{{100, "key:ptt:1"},
+                                                      {100, "key:mute"},
+                                                      {100, "key:prio:1"},
+                                                      {200, "key:ptt:0"},
+                                                      {200, "key:prio:0"}}));
+}
+
+TEST(KeyMonitor, PreviousStateBelongsToTheSlot) {
+  keyShared shared;
+  shared.bind({65, 0, 0, 0, 0, 0});
+  scriptedKeys keys(600);
+  keys.hold(65, 0);  // held throughout; 66 never
+  keys.at(100, [&] { shared.bind({66, 0, 0, 0, 0, 0}); });  // rebound while held: a release
+  keys.at(200, [&] { shared.bind({65, 0, 0, 0, 0, 0}); });
+  keys.at(300, [&] { shared.bind({}); });  // unbound while held: silently forgotten
+  keys.at(420, [&] { shared.bind({65, 0, 0, 0, 0, 0}); });  // the poll after one idle interval
+  EXPECT_EQ(monitor(shared, keys),
+            (std::vector<sent>{{0, "key:ptt:1"}, {100, "key:ptt:0"}, {200, "key:ptt:1"}, {420, "key:ptt:1"}}));
+}
+
+TEST(KeyMonitor, PollIntervalsFollowTheMode) {
+  keyShared shared;
+  scriptedKeys keys(1000);
+  keys.at(240, [&] { shared.bind({65, 0, 0, 0, 0, 0}); });
+  keys.at(300, [&] { shared.setCapture(true); });
+  keys.at(360, [&] { shared.setCapture(false); });
+  keys.at(400, [&] { shared.bind({}); });
+  monitor(shared, keys);
+  std::vector<int> expected = {120, 120};         // nothing bound
+  expected.insert(expected.end(), 6, hkBoundMs);  // 240..300
+  expected.insert(expected.end(), 4, hkCaptureMs);  // 300..360
+  expected.insert(expected.end(), 4, hkBoundMs);    // 360..400
+  while (expected.size() < keys.sleeps.size()) expected.push_back(hkIdleMs);
+  EXPECT_EQ(keys.sleeps, expected);
+}
+
+TEST(KeyCapture, KeysHeldAtItsStartWaitForANewPress) {
+  keyShared shared;
+  scriptedKeys keys(1500);
+  keys.hold(65, 0, 300);
+  keys.hold(65, 350, 1400);
+  keys.hold(66, 0, 1400);
+  keys.at(50, [&] { shared.setCapture(true); });
+  keys.at(500, [&] { shared.setCapture(true); });  // 65 and 66 both held again at this start
+  keys.hold(67, 800, 900);
+  auto out = monitor(shared, keys);
+  // First capture: 65 only after its release and new press; second: neither held key, then 67.
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].text, "key-cap:65:N65");
+  EXPECT_GE(out[0].ms, 350);
+  EXPECT_LE(out[0].ms, 350 + hkCaptureMs);
+  EXPECT_EQ(out[1].text, "key-cap:67:N67");
+  EXPECT_GE(out[1].ms, 800);
+  EXPECT_LE(out[1].ms, 800 + hkCaptureMs);
+  keySlots slots;
+  bool capture = true;
+  shared.snapshot(slots, capture);
+  EXPECT_FALSE(capture);  // a capture ends it
+}
+
+TEST(KeyCapture, FirstPollReadsABaselineThenScansWithoutSidedModifiers) {
+  keyShared shared;
+  shared.setCapture(true);
+  scriptedKeys keys(20);  // two polls
+  monitor(shared, keys);
+  EXPECT_EQ(keys.downCalls, (252 + 246) + 246);
+}
+
+TEST(KeyCapture, EscapeCancelsAndShiftIsReportedGenerically) {
+  keyShared shared;
+  shared.bind({65, 0, 0, 0, 0, 0});
+  scriptedKeys keys(1000);
+  keys.at(10, [&] { shared.setCapture(true); });
+  keys.hold(160, 100, 150);  // left Shift alone is never captured
+  keys.hold(160, 200, 260);  // with it Windows reports the generic Shift as down too
+  keys.hold(16, 200, 260);
+  keys.at(300, [&] { shared.setCapture(true); });
+  keys.hold(27, 400, 450);
+  keys.hold(65, 500, 600);  // after Escape: a slot poll again
+  auto out = monitor(shared, keys);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].text, "key-cap:16:N16");
+  EXPECT_EQ(out[1].text, "key-cap:0:");
+  EXPECT_EQ(out[2], (sent{500, "key:ptt:1"}));
+  EXPECT_EQ(out[3], (sent{600, "key:ptt:0"}));
+}
+
+TEST(KeyCapture, HoldKeysKeepTheirStateUntilCaptureEnds) {
+  keyShared shared;
+  shared.bind({65, 0, 0, 0, 0, 0});
+  scriptedKeys keys(600);
+  keys.hold(65, 0, 200);
+  keys.at(50, [&] { shared.setCapture(true); });
+  keys.at(290, [&] { shared.setCapture(false); });  // key-cancel
+  EXPECT_EQ(monitor(shared, keys), (std::vector<sent>{{0, "key:ptt:1"}, {290, "key:ptt:0"}}));
+}
+
+TEST(KeyRequests, StartOneMonitorOnly) {
+  keyShared shared;
+  int launched = 0;
+  auto launch = [&] { ++launched; };
+  keyCancelRequest(shared);  // does not start it
+  EXPECT_EQ(launched, 0);
+  keysRequest(shared, "", launch);  // unbinds all and still starts it
+  keysRequest(shared, "65", launch);
+  keyCaptureRequest(shared, launch);
+  EXPECT_EQ(launched, 1);
+  keySlots slots;
+  bool capture = false;
+  shared.snapshot(slots, capture);
+  EXPECT_EQ(slots, (keySlots{65, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(capture);
+  keyCancelRequest(shared);
+  shared.snapshot(slots, capture);
+  EXPECT_FALSE(capture);
+}
+
+TEST(KeyNames, FixedPartsOfTheName) {
+  EXPECT_EQ(mouseKeyName(4), "Mouse 3");
+  EXPECT_EQ(mouseKeyName(5), "Mouse 4");
+  EXPECT_EQ(mouseKeyName(6), "Mouse 5");
+  EXPECT_EQ(mouseKeyName(3), "");
+  EXPECT_EQ(unnamedKey(7), "#7");
+  for (int code : {33, 37, 40, 45, 46, 91, 92, 111, 144, 163, 165}) EXPECT_TRUE(extendedKey(code)) << code;
+  for (int code : {32, 41, 44, 65, 100, 110, 160, 162, 164}) EXPECT_FALSE(extendedKey(code)) << code;
+}
+
+}  // namespace
+}  // namespace bh
