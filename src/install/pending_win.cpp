@@ -1,15 +1,8 @@
-// Installation operations whose implementation has not landed yet. Each reports that it did
-// nothing; none claims a success it did not have.
+// The setup flow has not landed yet: it does nothing, and claims nothing.
 #include "install/install.h"
 
 namespace bh {
 
-std::expected<bool, Error> install(bool, bool) {
-  return std::unexpected(Error{"install", installedExe(), "installing is not available in this build"});
-}
-
-void uninstall() {}
-void launch(const std::string&, bool) {}
 void setupFlow(const std::string&) {}
 
 }  // namespace bh

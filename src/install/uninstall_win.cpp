@@ -1,0 +1,19 @@
+#include "base/win.h"
+#include "install/install.h"
+#include "install/plan.h"
+#include "install/process_win.h"
+#include "startup/startup_win.h"
+
+namespace bh {
+
+void uninstall() {
+  if (box(tr("ask"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
+  const std::string folder = baseDir();
+  for (const Child& c : uninstallChildren(folder, GetCurrentProcessId())) (void)hidden(c.program, c.args);
+  box(tr("done"), MB_ICONINFORMATION | MB_TOPMOST);
+  // The folder usually holds this very executable: a detached cmd.exe removes it once this
+  // process has ended. A folder that is no full path or holds a quote is never handed to it.
+  if (cmdSafeFolder(folder)) (void)startDetachedCmd(delayedRemoveCommand(folder));
+}
+
+}  // namespace bh
