@@ -1,0 +1,191 @@
+#include "startup/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "startup/messages.h"
+
+namespace bh {
+namespace {
+
+// Facts of one start and a record of the actions taken.
+struct Recorder : StartEnv {
+  bool isPackaged = false, installedRun = true, runtime = true, installed = false;
+  bool instanceTakes = false, windowComesUp = true;
+  std::string nameServer, selfServer, language = "en";
+  std::optional<Error> installError;
+  std::vector<std::string> log;
+
+  bool packaged() override { return isPackaged; }
+  bool runningInstalled() override { return installedRun; }
+  std::string serverFromName() override { return nameServer; }
+  std::string serverFromSelf() override { return selfServer; }
+  bool runtimePresent() override { return runtime; }
+  bool alreadyInstalled() override { return installed; }
+  std::string lang() override { return language; }
+  void uninstall() override { log.push_back("uninstall"); }
+  void setupFlow(const std::string& t) override { log.push_back("setup " + t); }
+  std::expected<bool, Error> install(bool desktop, bool autostart) override {
+    log.push_back("install " + std::to_string(desktop) + std::to_string(autostart));
+    if (installError) return std::unexpected(*installError);
+    return !installed;
+  }
+  void startInstalled(const std::string& t) override { log.push_back("startInstalled " + t); }
+  void launch(const std::string& t, bool welcome) override { log.push_back("launch " + t + " " + std::to_string(welcome)); }
+  int box(const std::string& text, unsigned flags) override {
+    log.push_back("box " + std::to_string(flags) + " " + text);
+    return 0;
+  }
+  void writeWeb() override { log.push_back("writeWeb"); }
+  bool singleInstance(const std::string& t) override {
+    log.push_back("single " + t);
+    return instanceTakes;
+  }
+  std::string openURL(const std::string& t) override { return "L#" + t; }
+  bool runWindow(const WindowSpec& s) override {
+    log.push_back("window " + s.title + " " + s.address + " " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                  (s.fixed ? " fixed" : "") + (s.startHidden ? " hidden" : ""));
+    return windowComesUp;
+  }
+  void overlayHide() override { log.push_back("overlayHide"); }
+  void duckStop() override { log.push_back("duckStop"); }
+};
+
+using Log = std::vector<std::string>;
+const std::string kTarget = "https://a.b/g/3/voice";
+const std::string kLink = "zindrel://open/?u=https%3A%2F%2Fa.b%2Fg%2F3%2Fvoice";
+
+Log start(Recorder r, std::vector<std::string> args) {
+  args.insert(args.begin(), "C:\\x\\Brenthollow.exe");
+  EXPECT_EQ(startUp(args, r), 0);
+  return r.log;
+}
+
+Log mainPath(const std::string& target, bool hidden = false) {
+  return {"writeWeb", "single " + target, "window Brenthollow L#" + target + " 1280x820" + (hidden ? " hidden" : ""),
+          "overlayHide", "duckStop"};
+}
+
+TEST(StartUp, InstalledCopyCommandLine) {
+  Recorder r;
+  EXPECT_EQ(start(r, {kLink}), mainPath(kTarget));
+  EXPECT_EQ(start(r, {"--open", kTarget}), mainPath(kTarget));
+  EXPECT_EQ(start(r, {"--open"}), mainPath(""));
+  EXPECT_EQ(start(r, {"--Open", kTarget}), mainPath(""));
+  EXPECT_EQ(start(r, {"--min"}), mainPath("", true));
+  EXPECT_EQ(start(r, {kLink, "--min"}), mainPath(kTarget));
+  EXPECT_EQ(start(r, {"--open", "http://a.b/g/3/voice"}), mainPath(""));
+  EXPECT_EQ(start(r, {"zindrel://open/?u=" + std::string("\xff\xfe")}), mainPath(""));
+  // The installed copy ignores its own file name and trailer.
+  r.nameServer = "https://n.n/g/1/voice";
+  r.selfServer = "https://s.s/g/1/voice";
+  EXPECT_EQ(start(r, {}), mainPath(""));
+}
+
+TEST(StartUp, UninstallSwitchAnywhereUnlessPackaged) {
+  Recorder r;
+  for (auto args : {std::vector<std::string>{"--uninstall"}, {"a", "b", " /UNINSTALL "}, {"--UnInstall\t"}, {kLink, "/uninstall"}})
+    EXPECT_EQ(start(r, args), Log{"uninstall"});
+  EXPECT_EQ(start(r, {"-uninstall"}), mainPath(""));
+  EXPECT_EQ(start(r, {"--uninstall-now"}), mainPath(""));
+  r.isPackaged = true;
+  EXPECT_EQ(start(r, {"--uninstall"}), Log{});
+}
+
+TEST(StartUp, PackagedRunsTheMainWindowWhereverItLives) {
+  Recorder r;
+  r.isPackaged = true;
+  r.installedRun = false;
+  r.nameServer = "https://n.n/g/1/voice";
+  EXPECT_EQ(start(r, {kLink}), mainPath(kTarget));
+}
+
+TEST(StartUp, MainWindowFallbacks) {
+  Recorder r;
+  r.instanceTakes = true;
+  EXPECT_EQ(start(r, {kLink}), (Log{"writeWeb", "single " + kTarget}));
+  r.instanceTakes = false;
+  r.windowComesUp = false;
+  EXPECT_EQ(start(r, {kLink}), (Log{"writeWeb", "single " + kTarget, "window Brenthollow L#" + kTarget + " 1280x820",
+                                    "launch " + kTarget + " 0", "overlayHide", "duckStop"}));
+}
+
+TEST(StartUp, DownloadedCopyPaths) {
+  Recorder r;
+  r.installedRun = false;
+  r.nameServer = "https://n.n/g/1/voice";
+  r.selfServer = "https://s.s/g/2/voice";
+  // First installation with the runtime: the setup window; the file name wins over the trailer,
+  // and the command line over both.
+  EXPECT_EQ(start(r, {}), Log{"setup https://n.n/g/1/voice"});
+  EXPECT_EQ(start(r, {kLink}), Log{"setup " + kTarget});
+  r.nameServer.clear();
+  EXPECT_EQ(start(r, {}), Log{"setup https://s.s/g/2/voice"});
+  // Update with the runtime: silent, then hand over to the installed copy.
+  r.installed = true;
+  EXPECT_EQ(start(r, {}), (Log{"install 00", "startInstalled https://s.s/g/2/voice"}));
+  // No runtime: install with a desktop shortcut and open the browser, welcoming a first install.
+  r.runtime = false;
+  EXPECT_EQ(start(r, {}), (Log{"install 10", "launch https://s.s/g/2/voice 0"}));
+  r.installed = false;
+  EXPECT_EQ(start(r, {}), (Log{"install 10", "launch https://s.s/g/2/voice 1"}));
+}
+
+TEST(StartUp, FailedInstallShowsTheErrorAndStartsNothing) {
+  Recorder r;
+  r.installedRun = false;
+  r.installError = Error{"write", "C:\\B\\Brenthollow.exe.new", "Access is denied."};
+  for (bool runtime : {true, false}) {
+    r.runtime = runtime;
+    r.installed = true;
+    Log log = start(r, {});
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "box 16 The app could not be installed in your apps folder:\n\nwrite C:\\B\\Brenthollow.exe.new: Access is denied.");
+  }
+  r.language = "de";
+  EXPECT_EQ(start(r, {}).back(), "box 16 Die App konnte nicht in deinem App-Ordner installiert werden:\n\nwrite C:\\B\\Brenthollow.exe.new: Access is denied.");
+}
+
+TEST(HasArg, TrimsFoldsAndTakesTheSlashForm) {
+  std::vector<std::string> args = {"prog", "x", "  /Uninstall\r\n"};
+  EXPECT_TRUE(hasArg(args, "--uninstall"));
+  EXPECT_FALSE(hasArg({"--uninstall"}, "--uninstall"));  // the program path itself is not an argument
+  EXPECT_FALSE(hasArg({"prog", "//uninstall"}, "--uninstall"));
+  EXPECT_FALSE(hasArg({"prog", "-/uninstall"}, "--uninstall"));
+}
+
+TEST(Messages, EveryKeyInEveryLanguage) {
+  for (auto lang : kLanguages)
+    for (auto key : kMessageKeys) EXPECT_FALSE(message(lang, key).empty()) << lang << " " << key;
+  EXPECT_EQ(message("xx", "tray"), "");
+  EXPECT_EQ(message("en", "nope"), "");
+}
+
+TEST(Messages, TextsByteForByte) {
+  // Typographic apostrophes, non-breaking details and final blanks matter.
+  EXPECT_EQ(message("en", "fail"), "The app could not be installed in your apps folder:\n\n");
+  EXPECT_EQ(message("fr", "fail"), "L\u2019application n\u2019a pas pu \u00eatre install\u00e9e dans votre dossier d\u2019applications :\n\n");
+  EXPECT_EQ(message("it", "nobrowser"),
+            "Brenthollow ha bisogno di Microsoft Edge o Google Chrome su questo computer.\n\nInstallane uno e riavvia l\u2019app.");
+  EXPECT_EQ(message("es", "ask"),
+            "\u00bfDesinstalar Brenthollow de este ordenador?\n\nSe borrar\u00e1n los servidores guardados y los ajustes de la aplicaci\u00f3n.");
+  EXPECT_EQ(message("en", "tray"),
+            "Still running here, next to the clock. Anyone can call you and you get your messages. Quit from the icon menu (right-click).");
+  EXPECT_EQ(message("ro", "t-quit"), "Ie\u0219i din Brenthollow");
+  EXPECT_EQ(message("hi", "done"), "Brenthollow \u0905\u0928\u0907\u0902\u0938\u094d\u091f\u0949\u0932 \u0939\u094b \u0917\u092f\u093e\u0964");
+}
+
+TEST(Messages, LanguageFromThePrimaryLanguageOnly) {
+  struct Case {
+    uint16_t id;
+    const char* lang;
+  };
+  const Case cases[] = {
+      {0x0818, "ro"}, {0x0418, "ro"}, {0x080A, "es"}, {0x0C0C, "fr"}, {0x0807, "de"}, {0x0C07, "de"}, {0x0402, "bg"},
+      {0x0410, "it"}, {0x0439, "hi"}, {0x0416, "en"}, {0x0816, "en"}, {0x0419, "en"}, {0x0804, "en"}, {0x0409, "en"},
+      {0x0809, "en"}, {0x0C09, "en"}, {0x0000, "en"}, {0xFC07, "de"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(langFromId(c.id), c.lang) << std::hex << c.id;
+}
+
+}  // namespace
+}  // namespace bh
