@@ -1,6 +1,6 @@
 # Sourced by scripts/build and scripts/test: installs missing Debian packages.
 BUILD_PKGS="cmake ninja-build g++ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nlohmann-json3-dev"
-TEST_PKGS="libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
+TEST_PKGS="libgtest-dev libgmock-dev googletest libbenchmark-dev clang-16 libclang-rt-16-dev
   locales wine wine64 xvfb xauth fonts-liberation imagemagick x11-utils xcompmgr chromium nodejs npm"
 
 bh_install() {
