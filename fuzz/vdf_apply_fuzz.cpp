@@ -3,6 +3,7 @@
 // locator looks for them; applying again changes nothing. Reads past the input are caught by the
 // sanitizers the fuzz build runs with.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace {
 
 void check(bool ok, const char* what) {
   if (!ok) {
-    __builtin_printf("invariant broken: %s\n", what);
+    std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
   }
 }
