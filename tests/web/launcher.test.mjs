@@ -16,7 +16,7 @@ const B = 'https://panel.fragzone.eu/community/g/3/voice';
 const C = 'https://cs.example.org:8443/g/7/voice';
 const formEncode = (s) => encodeURIComponent(s).replace(/[!'()*]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase()).replace(/%20/g, '+');
 
-// Opens the launcher page. seed: local storage to hold before the page's first script runs.
+// Opens the launcher page. seed: what local storage holds when the page opens.
 async function launcher({ bridge = true, locale = 'en-US', fragment = '', seed = null } = {}) {
   const p = await openPage(browser, 'about:blank', { bridge, locale });
   const { page, context } = p;
@@ -25,17 +25,16 @@ async function launcher({ bridge = true, locale = 'en-US', fragment = '', seed =
     p.voice.push(route.request().url());
     return route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>voice</title><p>voice page</p>' });
   });
+  p.url = web.url('index.html');
+  p.go = async (frag = '') => { await page.goto(p.url + frag, { waitUntil: 'commit' }); await settle(page); };
   if (seed) {
-    await context.addInitScript((s) => {
-      if (location.protocol !== 'file:' || sessionStorage.getItem('seeded')) return;
-      sessionStorage.setItem('seeded', '1');
-      for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v);
-    }, seed);
+    // Storage is written from a first showing of the page, whose own storage is still empty.
+    await p.go();
+    await page.evaluate((s) => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v); }, seed);
+    await page.goto('about:blank');
   }
   p.requests = [];
   page.on('request', (r) => p.requests.push(r.url()));
-  p.url = web.url('index.html');
-  p.go = async (frag = '') => { await page.goto(p.url + frag, { waitUntil: 'commit' }); await settle(page); };
   p.list = () => page.evaluate(() => JSON.parse(localStorage.getItem('zrk.servers') || '[]'));
   p.cards = () => page.$$eval('#list .card .name', (els) => els.map((e) => e.textContent));
   await p.go(fragment);
@@ -59,6 +58,56 @@ async function handBack(p, value) {
   await p.page.waitForURL((u) => u.protocol === 'file:');
   await settle(p.page);
 }
+
+// The English texts are the product's own words and must stand exactly as written.
+const english = {
+  title: 'Your voice servers',
+  sub: 'Join the voice of your game servers in a separate window, with microphone, camera, screen sharing and notifications.',
+  add: 'Add server',
+  bad: 'That link is not valid. Copy the link of the server’s voice page (it ends with /voice).',
+  saved: 'Saved servers',
+  auto: 'Open the last server automatically',
+  join: 'Join',
+  del: 'Remove from list',
+  last: 'Last used',
+  never: 'Not opened yet',
+  emptyT: 'No servers added',
+  emptyP: 'Add the voice link you got from your game server.',
+  s1: 'Open the voice page',
+  s1d: 'On your game server’s website, under Voice.',
+  s2: 'Press “Open in the app”',
+  s2d: 'The server is added here by itself. Or copy the link and paste it above.',
+  s3: 'Talk with your friends',
+  s3d: 'The window stays separate from your browser, even while you play.',
+  foot: 'Uninstall: Windows Settings › Apps › Brenthollow',
+  installed: 'Brenthollow is installed. You will find it on your desktop and in the Start menu.',
+  srv: 'Server',
+};
+
+test('every language holds all 22 texts, filled in; English reads exactly as written', async () => {
+  for (const lang of ['ro', 'en', 'bg', 'de', 'es', 'fr', 'hi', 'it']) {
+    const p = await launcher({ locale: lang, fragment: '#welcome=1' });
+    const shown = await p.page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      ph: document.getElementById('link').placeholder,
+      empty: [...document.querySelectorAll('[data-t]')].filter((e) => !e.textContent).map((e) => e.dataset.t),
+      keys: Object.keys(TEXTS[document.documentElement.lang]).sort(),
+      table: TEXTS[document.documentElement.lang],
+    }));
+    assert.equal(shown.lang, lang);
+    assert.deepEqual(shown.empty, [], lang);
+    assert.deepEqual(shown.keys, [...Object.keys(english), 'ph'].sort(), lang);
+    for (const [key, text] of Object.entries(shown.table)) assert.ok(text, `${lang}: ${key}`);
+    assert.ok(shown.ph.endsWith(' https://play.example.net/g/12/voice'), shown.ph);
+    if (lang === 'en') {
+      for (const [key, text] of Object.entries(english)) assert.equal(shown.table[key], text, key);
+      assert.equal(shown.ph, 'Paste the voice link here, for example https://play.example.net/g/12/voice');
+    } else {
+      for (const key of ['title', 'sub', 'bad', 'emptyP', 's3d', 'installed']) assert.notEqual(shown.table[key], english[key], `${lang}: ${key}`);
+    }
+    await p.context.close();
+  }
+});
 
 test('norm accepts voice links and gives the base link and access parameter', async () => {
   const p = await launcher();
@@ -384,7 +433,7 @@ test('a corrupt or hostile saved list counts as empty or loses its bad entries',
     await p.page.waitForURL(`${C}?app=1`);
     await p.page.goBack();
     await settle(p.page);
-    assert.equal((await p.list())[0].u, C, 'the next save replaces the bad value');
+    assert.equal((await p.list())[0]?.u, C, 'the next save replaces the bad value');
     await p.context.close();
   }
 });
