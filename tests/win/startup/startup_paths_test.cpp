@@ -74,6 +74,12 @@ TEST_F(StartPaths, InstalledCopyOpensTheMainWindow) {
             main);
 }
 
+TEST_F(StartPaths, InstalledCopyRecognisedWhateverTheSpelling) {
+  std::string other = joinPath(local, "BRENTHOLLOW\\.\\sub\\..\\brenthollow.EXE");
+  createFolder(joinPath(local, "Brenthollow\\sub")).value();
+  EXPECT_EQ(start(other, "")[0], "writeWeb");
+}
+
 TEST_F(StartPaths, SwitchesOfTheInstalledCopy) {
   EXPECT_EQ(start(installed, "--min"),
             (std::vector<std::string>{"writeWeb", "singleInstance ", "runWindow Brenthollow " + launcher() + " 1280x820 fixed=0 hidden=1",
