@@ -10,6 +10,7 @@
 #include "base/win.h"
 #include "voice/duck.h"
 #include "voice/ducking.h"
+#include "voice/voice_win.h"
 
 namespace bh {
 
@@ -77,6 +78,12 @@ class winAudio : public audioSource {
     }
   }
 };
+
+}  // namespace
+
+std::unique_ptr<audioSource> coreAudio() { return std::make_unique<winAudio>(); }
+
+namespace {
 
 // The worker owns every Core Audio object, on its own thread in the multithreaded apartment.
 void duckWorkerThread(duckQueue& q) {

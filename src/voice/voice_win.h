@@ -2,6 +2,9 @@
 // The voice helpers' Windows pieces that tests and the routing glue reach directly.
 #include "base/raii_win.h"
 #include "base/win.h"
+#include <memory>
+
+#include "voice/ducking.h"
 #include "voice/keys.h"
 #include "voice/route.h"
 
@@ -10,6 +13,10 @@ namespace bh {
 // The first visible top-level window of a supported game ("Valve001" windows before "SDL_app"
 // ones, each in the system's window order), or null.
 HWND gameWindow();
+
+// The sessions of the default playback device through Core Audio. Call on a thread in the
+// multithreaded apartment.
+std::unique_ptr<audioSource> coreAudio();
 
 // The routing's operations bound to the overlay, the ducking worker, the game focus and the key
 // monitor of this process.

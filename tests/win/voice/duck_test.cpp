@@ -1,0 +1,87 @@
+// Ducking's Windows side under Wine: the Core Audio identifiers, the session path without an
+// audio device, and procExe of real processes.
+#include <gtest/gtest.h>
+
+#include <audioclient.h>
+#include <audiopolicy.h>
+#include <mmdeviceapi.h>
+
+#include <cstring>
+
+#include "../support.h"
+#include "voice/duck.h"
+#include "voice/ducking.h"
+#include "voice/voice_win.h"
+
+namespace bh::test {
+namespace {
+
+TEST(DuckIds, TextsMatchTheToolchainsIdentifiers) {
+  const GUID expected[] = {__uuidof(MMDeviceEnumerator), __uuidof(IMMDeviceEnumerator), __uuidof(IAudioSessionManager2),
+                           __uuidof(IAudioSessionControl2), __uuidof(ISimpleAudioVolume)};
+  static_assert(std::size(expected) == duckIds.size());
+  for (std::size_t i = 0; i < duckIds.size(); ++i) {
+    auto g = guidOf(duckIds[i].text);
+    ASSERT_TRUE(g) << duckIds[i].name;
+    EXPECT_EQ(std::memcmp(g->data(), &expected[i], 16), 0) << duckIds[i].name;
+  }
+}
+
+// Whether this prefix has a default playback device at all.
+bool haveDevice() {
+  com_init com(COINIT_MULTITHREADED);
+  com_ptr<IMMDeviceEnumerator> devices;
+  if (CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                       devices.putVoid()) != S_OK)
+    return false;
+  com_ptr<IMMDevice> device;
+  return devices->GetDefaultAudioEndpoint(eRender, eConsole, device.put()) == S_OK && device;
+}
+
+TEST(DuckCoreAudio, WithoutADeviceTheWholePathChangesNothing) {
+  if (haveDevice()) GTEST_SKIP() << "this prefix has a playback device";
+  {
+    com_init com(COINIT_MULTITHREADED);
+    int visited = 0;
+    coreAudio()->sessions([&](audioSession&) { ++visited; });
+    EXPECT_EQ(visited, 0);
+  }
+  // The process's real worker: on its own thread, through every state, then the exit wait.
+  duckSet(true, 50);
+  Sleep(200);
+  duckSet(false, 0);
+  auto start = GetTickCount64();
+  duckStop();
+  EXPECT_GE(GetTickCount64() - start, 790u);
+  duckSet(true, 30);  // still taking requests
+  Sleep(150);
+  EXPECT_FALSE(haveDevice());
+}
+
+TEST(ProcExe, LowerCasedFileNameOfARunningProcess) {
+  ScratchDir dir("procexe");
+  std::string exe = dir / "CS2.EXE";
+  copyFileTo(toolPath("game_window.exe"), exe);
+  std::wstring cmd = wide(quote(exe) + " bh-procexe hidden none");
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  unique_handle process(pi.hProcess), thread(pi.hThread);
+  WaitForInputIdle(process.get(), 5000);
+  EXPECT_EQ(procExe(pi.dwProcessId), "cs2.exe");
+  TerminateProcess(process.get(), 0);
+  WaitForSingleObject(process.get(), 5000);
+  process.reset();
+  thread.reset();
+  // Once ended and no handle holds it, the process is gone (the system may take a moment).
+  std::string after = "?";
+  for (int i = 0; i < 100 && !after.empty(); ++i, Sleep(20)) after = procExe(pi.dwProcessId);
+  EXPECT_EQ(after, "");
+  EXPECT_EQ(procExe(0), "");
+  std::string self = procExe(GetCurrentProcessId());
+  EXPECT_EQ(self, "win_voice.exe");
+}
+
+}  // namespace
+}  // namespace bh::test
