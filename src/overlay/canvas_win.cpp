@@ -1,0 +1,261 @@
+#include "overlay/canvas_win.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <shlwapi.h>
+
+#include "base/raii_win.h"
+
+namespace bh {
+
+using namespace Gdiplus;
+
+namespace {
+std::mutex procMu;  // the function cache lock: guards only the map
+
+HMODULE gdiplusModule() {
+  // Loaded once and kept for the life of the process, as GDI+ is never shut down.
+  static HMODULE module = LoadLibraryW(L"gdiplus.dll");
+  return module;
+}
+
+// Owners for the objects that live only for one primitive or one picture.
+struct brushDeleter {
+  void operator()(GpSolidFill* b) const { GP(GdipDeleteBrush, b); }
+};
+struct penDeleter {
+  void operator()(GpPen* p) const { GP(GdipDeletePen, p); }
+};
+struct pathDeleter {
+  void operator()(GpPath* p) const { GP(GdipDeletePath, p); }
+};
+struct graphicsDeleter {
+  void operator()(GpGraphics* g) const { GP(GdipDeleteGraphics, g); }
+};
+struct imageDeleter {
+  void operator()(GpImage* i) const { GP(GdipDisposeImage, i); }
+};
+using gpBrush = std::unique_ptr<GpSolidFill, brushDeleter>;
+using gpPen = std::unique_ptr<GpPen, penDeleter>;
+using gpPath = std::unique_ptr<GpPath, pathDeleter>;
+using gpGraphics = std::unique_ptr<GpGraphics, graphicsDeleter>;
+using gpImage = std::unique_ptr<GpImage, imageDeleter>;
+
+gpBrush brush(ovColor c) {
+  GpSolidFill* b = nullptr;
+  GP(GdipCreateSolidFill, ARGB(c), &b);
+  return gpBrush(b);
+}
+
+gpPen pen(ovColor c, float width) {
+  GpPen* p = nullptr;
+  GP(GdipCreatePen1, ARGB(c), width, UnitPixel, &p);
+  return gpPen(p);
+}
+
+// UTF-16 for GDI+ in a buffer kept per thread, so drawing text allocates only while it grows.
+// False for text holding a NUL, which is neither drawn nor measured.
+bool toWide(std::string_view s, std::wstring& buf) {
+  if (s.find('\0') != std::string_view::npos) return false;
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  buf.resize(std::size_t(n));
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), buf.data(), n);
+  return true;
+}
+thread_local std::wstring wideText;
+
+std::atomic<long> avatarsLive = 0;
+}  // namespace
+
+void* gpResolve(const char* name) {
+  static std::unordered_map<std::string, void*> procs;
+  std::lock_guard lock(procMu);
+  auto it = procs.find(name);
+  if (it != procs.end()) return it->second;
+  HMODULE m = gdiplusModule();
+  // Through void*: each caller casts to the export's own typed signature.
+  void* p = m ? reinterpret_cast<void*>(GetProcAddress(m, name)) : nullptr;
+  procs.emplace(name, p);
+  return p;
+}
+
+bool gpStart() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] {
+    if (!gdiplusModule()) return;
+    ULONG_PTR token = 0;
+    GdiplusStartupInput input;  // version 1, no callback, background thread and codecs kept
+    auto startup = reinterpret_cast<decltype(&GdiplusStartup)>(gpResolve("GdiplusStartup"));
+    ready = startup && startup(&token, &input, nullptr) == Ok;
+  });
+  return ready;
+}
+
+GpPath* gpCanvas::roundPath(float x, float y, float w, float h, float r) {
+  GpPath* path = nullptr;
+  GP(GdipCreatePath, FillModeAlternate, &path);
+  float d = 2 * ovRoundRadius(w, h, r);
+  GP(GdipAddPathArc, path, x, y, d, d, 180.0f, 90.0f);
+  GP(GdipAddPathArc, path, x + w - d, y, d, d, 270.0f, 90.0f);
+  GP(GdipAddPathArc, path, x + w - d, y + h - d, d, d, 0.0f, 90.0f);
+  GP(GdipAddPathArc, path, x, y + h - d, d, d, 90.0f, 90.0f);
+  GP(GdipClosePathFigure, path);
+  return path;
+}
+
+void gpCanvas::fillRound(ovColor c, float x, float y, float w, float h, float r) {
+  gpPath path(roundPath(x, y, w, h, r));
+  GP(GdipFillPath, g_, brush(c).get(), path.get());
+}
+
+void gpCanvas::strokeRound(ovColor c, float x, float y, float w, float h, float r, float width) {
+  gpPath path(roundPath(x, y, w, h, r));
+  GP(GdipDrawPath, g_, pen(c, width).get(), path.get());
+}
+
+void gpCanvas::fillCircle(ovColor c, float cx, float cy, float r) {
+  GP(GdipFillEllipse, g_, brush(c).get(), cx - r, cy - r, 2 * r, 2 * r);
+}
+
+void gpCanvas::ring(ovColor c, float cx, float cy, float r, float width) {
+  GP(GdipDrawEllipse, g_, pen(c, width).get(), cx - r, cy - r, 2 * r, 2 * r);
+}
+
+void gpCanvas::fillRect(ovColor c, float x, float y, float w, float h) {
+  GP(GdipFillRectangle, g_, brush(c).get(), x, y, w, h);
+}
+
+void gpCanvas::arc(ovColor c, float width, float x, float y, float w, float h, float start, float sweep) {
+  GP(GdipDrawArc, g_, pen(c, width).get(), x, y, w, h, start, sweep);
+}
+
+void gpCanvas::line(ovColor c, float width, float x1, float y1, float x2, float y2) {
+  GP(GdipDrawLine, g_, pen(c, width).get(), x1, y1, x2, y2);
+}
+
+void gpCanvas::text(std::string_view s, bool bold, ovColor c, int align, float x, float y, float w, float h,
+                    float size) {
+  if (s.empty() || !toWide(s, wideText)) return;
+  GpFont* font = gpFont(bold, size);
+  if (!font) return;
+  RectF box(x, y, w, h);
+  GP(GdipDrawString, g_, wideText.c_str(), -1, font, &box, gpFormat(align), brush(c).get());
+}
+
+float gpCanvas::measure(std::string_view s, bool bold, float size) {
+  if (s.empty() || !toWide(s, wideText)) return 0;
+  GpFont* font = gpFont(bold, size);
+  if (!font) return 0;
+  RectF layout(0, 0, 2000, 200), bounds;
+  INT fitted = 0, lines = 0;
+  if (GP(GdipMeasureString, g_, wideText.c_str(), -1, font, &layout, gpFormat(0), &bounds, &fitted, &lines) != Ok)
+    return 0;
+  return bounds.Width;
+}
+
+void gpCanvas::image(const void* picture, float x, float y, float w, float h) {
+  GP(GdipDrawImageRect, g_, static_cast<GpImage*>(const_cast<void*>(picture)), x, y, w, h);
+}
+
+namespace {
+// The caches are used by the paints; the lock only matters when tests draw from other threads.
+std::mutex cacheMu;
+
+GpFontFamily* fontFamily(bool bold, bool& semibold) {
+  static const wchar_t* const boldNames[] = {L"Segoe UI Semibold", L"Segoe UI", L"Arial"};
+  static const wchar_t* const regularNames[] = {L"Segoe UI", L"Arial"};
+  const wchar_t* const* names = bold ? boldNames : regularNames;
+  std::size_t count = bold ? 3 : 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    GpFontFamily* family = nullptr;
+    if (GP(GdipCreateFontFamilyFromName, names[i], nullptr, &family) == Ok && family) {
+      semibold = bold && i == 0;
+      return family;  // kept: the font made from it lives until the process ends
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+GpFont* gpFont(bool bold, float size) {
+  // Keyed by size and weight; the family asked for is always "Segoe UI".
+  static std::map<std::pair<float, bool>, GpFont*> fonts;
+  std::lock_guard lock(cacheMu);
+  auto key = std::pair(size, bold);
+  if (auto it = fonts.find(key); it != fonts.end() && it->second) return it->second;
+  bool semibold = false;
+  GpFontFamily* family = fontFamily(bold, semibold);
+  if (!family) return nullptr;
+  // The semibold family is drawn in its regular style; the others are made bold by style.
+  INT style = bold && !semibold ? FontStyleBold : FontStyleRegular;
+  GpFont* font = nullptr;
+  if (GP(GdipCreateFont, family, size, style, UnitPixel, &font) != Ok) font = nullptr;
+  fonts[key] = font;
+  return font;
+}
+
+GpStringFormat* gpFormat(int align) {
+  static std::map<int, GpStringFormat*> formats;
+  std::lock_guard lock(cacheMu);
+  if (auto it = formats.find(align); it != formats.end()) return it->second;
+  GpStringFormat* f = nullptr;
+  GP(GdipCreateStringFormat, INT(StringFormatFlagsNoWrap | StringFormatFlagsNoClip), LANGID(0), &f);
+  GP(GdipSetStringFormatAlign, f, StringAlignment(align));
+  GP(GdipSetStringFormatLineAlign, f, StringAlignmentCenter);
+  GP(GdipSetStringFormatTrimming, f, StringTrimmingEllipsisCharacter);
+  formats[align] = f;
+  return f;
+}
+
+void gpSetup(GpGraphics* g) {
+  GP(GdipSetSmoothingMode, g, SmoothingModeAntiAlias);
+  GP(GdipSetPixelOffsetMode, g, PixelOffsetModeHalf);
+  GP(GdipSetTextRenderingHint, g, TextRenderingHintAntiAlias);
+  GP(GdipSetInterpolationMode, g, InterpolationModeHighQualityBicubic);
+  GP(GdipSetCompositingQuality, g, CompositingQualityHighQuality);
+}
+
+ovPic gpAvatar(std::string_view bytes) {
+  constexpr int n = 96;
+  if (!gpStart() || bytes.empty()) return nullptr;
+  com_ptr<IStream> stream(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size())));
+  if (!stream) return nullptr;
+  GpBitmap* decoded = nullptr;
+  if (GP(GdipCreateBitmapFromStream, stream.get(), &decoded) != Ok || !decoded) return nullptr;
+  gpImage source(decoded);
+
+  GpBitmap* made = nullptr;
+  if (GP(GdipCreateBitmapFromScan0, n, n, 0, PixelFormat32bppPARGB, nullptr, &made) != Ok || !made) return nullptr;
+  ++avatarsLive;
+  ovPic picture(static_cast<GpImage*>(made), [](const void* p) {
+    GP(GdipDisposeImage, static_cast<GpImage*>(const_cast<void*>(p)));
+    --avatarsLive;
+  });
+
+  GpGraphics* raw = nullptr;
+  GP(GdipGetImageGraphicsContext, static_cast<GpImage*>(made), &raw);
+  gpGraphics g(raw);
+  gpSetup(g.get());
+  GP(GdipGraphicsClear, g.get(), ARGB(0));
+  GpPath* clipRaw = nullptr;
+  GP(GdipCreatePath, FillModeAlternate, &clipRaw);
+  gpPath clip(clipRaw);
+  GP(GdipAddPathEllipse, clip.get(), 0.0f, 0.0f, float(n), float(n));
+  GP(GdipSetClipPath, g.get(), clip.get(), CombineModeReplace);
+  UINT sw = 0, sh = 0;
+  GP(GdipGetImageWidth, source.get(), &sw);
+  GP(GdipGetImageHeight, source.get(), &sh);
+  ovBox box = ovCover(sw, sh, float(n));
+  GP(GdipDrawImageRect, g.get(), source.get(), box.x, box.y, box.w, box.h);
+  return picture;
+}
+
+long gpAvatarsLive() { return avatarsLive; }
+
+}  // namespace bh

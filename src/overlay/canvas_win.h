@@ -1,0 +1,71 @@
+#pragma once
+// The drawing canvas over the GDI+ flat interface of gdiplus.dll, which is loaded at run time:
+// without it nothing is drawn and nothing fails.
+#include <string_view>
+
+#include "base/win.h"
+
+#include <gdiplus.h>
+
+#include "overlay/render.h"
+#include "overlay/shared.h"
+
+namespace bh {
+
+// Looks a GDI+ export up once (loading gdiplus.dll at the first use); null when it is not there.
+void* gpResolve(const char* name);
+
+// Calls the GDI+ function fn with its own typed signature; GenericError when it is not there.
+template <typename F, typename... A>
+Gdiplus::GpStatus gpInvoke(F f, A... args) {
+  return f ? f(args...) : Gdiplus::GenericError;
+}
+#define GP(fn, ...)                                                                             \
+  ::bh::gpInvoke(                                                                               \
+      [] {                                                                                      \
+        static const auto p = reinterpret_cast<decltype(&Gdiplus::DllExports::fn)>(::bh::gpResolve(#fn)); \
+        return p;                                                                               \
+      }(),                                                                                      \
+      __VA_ARGS__)
+
+// Starts GDI+ once; true when it is usable. Concurrent callers wait for the first.
+bool gpStart();
+
+// One drawing surface (a GDI+ graphics, not owned).
+class gpCanvas final : public ovCanvas {
+ public:
+  explicit gpCanvas(Gdiplus::GpGraphics* g) : g_(g) {}
+  Gdiplus::GpGraphics* graphics() const { return g_; }
+
+  void fillRound(ovColor c, float x, float y, float w, float h, float r) override;
+  void strokeRound(ovColor c, float x, float y, float w, float h, float r, float width) override;
+  void fillCircle(ovColor c, float cx, float cy, float r) override;
+  void ring(ovColor c, float cx, float cy, float r, float width) override;
+  void fillRect(ovColor c, float x, float y, float w, float h) override;
+  void arc(ovColor c, float width, float x, float y, float w, float h, float start, float sweep) override;
+  void line(ovColor c, float width, float x1, float y1, float x2, float y2) override;
+  void text(std::string_view s, bool bold, ovColor c, int align, float x, float y, float w, float h,
+            float size) override;
+  float measure(std::string_view s, bool bold, float size) override;
+  void image(const void* picture, float x, float y, float w, float h) override;
+
+  // A closed rounded-rectangle path (the caller deletes it).
+  Gdiplus::GpPath* roundPath(float x, float y, float w, float h, float r);
+
+ private:
+  Gdiplus::GpGraphics* g_;
+};
+
+// Cached fonts ("Segoe UI", falling back to "Arial"; bold prefers "Segoe UI Semibold") and
+// single-line string formats; they live until the process ends. Null when no family exists.
+Gdiplus::GpFont* gpFont(bool bold, float size);
+Gdiplus::GpStringFormat* gpFormat(int align);
+// The quality settings every surface gets.
+void gpSetup(Gdiplus::GpGraphics* g);
+// A circular 96 x 96 picture made from image file bytes, cropped to cover the circle; null when
+// GDI+ is missing or the bytes are not an image. Released (GdipDisposeImage) with its last owner.
+ovPic gpAvatar(std::string_view bytes);
+// Pictures made by gpAvatar and not yet released: a diagnostic for the tests.
+long gpAvatarsLive();
+
+}  // namespace bh

@@ -1,0 +1,37 @@
+#pragma once
+// Full-screen detection on Windows: the system's answers to ovBlocked's questions, the display
+// mode test, and the blocked flag with its "ov-fs:" notices to the page.
+#include <string>
+
+#include "base/win.h"
+#include "overlay/fullscreen.h"
+
+namespace bh {
+
+// Reads the foreground window once per decision (at hasForeground) and answers about it.
+class ovSystemFacts : public ovScreenFacts {
+ public:
+  bool hasForeground() override;
+  bool foregroundIsOurs() override;
+  std::string foregroundClass() override;
+  std::optional<std::pair<ovRect, ovRect>> foregroundBounds() override;
+  std::optional<int> notificationState() override;
+  bool dispModeChanged() override;
+
+ protected:
+  HWND fg_ = nullptr;
+};
+
+// The display's current mode differs from its registry mode (a game switched it).
+bool dispModeChanged();
+// Whether a full-screen program holds the screen now. Overlay thread only.
+bool ovBlockedNow();
+// Remembers the answer and tells the page of a change. Overlay thread only.
+void ovSetBlocked(bool b);
+bool ovIsBlocked();
+
+// For the Wine tests: stand-ins for the system's answers and for the page's post (null: the real
+// ones). The program never sets them.
+void ovUseStandIns(ovScreenFacts* facts, void (*post)(const std::string&));
+
+}  // namespace bh

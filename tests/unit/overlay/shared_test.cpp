@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/base64.h"
+#include "overlay/shared.h"
+
+namespace bh {
+namespace {
+using namespace std::chrono_literals;
+
+// The overlay records with hooks that count starts and kicks and a clock the test moves.
+struct Fixture : ::testing::Test {
+  int starts = 0, kicks = 0, lateKicks = 0;
+  ovClock::time_point now = ovClock::time_point{} + 1000h;
+  ovShared ov{{[this] { ++starts; }, [this] { ++kicks; }, [this] { ++lateKicks; }, [this] { return now; }}};
+};
+
+// Pictures as counted stand-ins: each is a heap object whose release is counted.
+struct Pictures {
+  std::atomic<int> made = 0, released = 0;
+  ovPic make(int value) {
+    ++made;
+    return ovPic(new int(value), [this](const void* p) {
+      ++released;
+      delete static_cast<const int*>(p);
+    });
+  }
+};
+
+std::string avatarMsg(const std::string& id, const std::string& ver) { return id + "|" + ver + "|data:image/png;base64," + base64Encode("img"); }
+
+using OverlayShared = Fixture;
+
+TEST_F(OverlayShared, EmptyStateBeforeStartStartsNothing) {
+  ov.setLines("r");
+  ov.setJson("");
+  ov.setJson(R"({"st":"card","ch":"x"})");
+  EXPECT_EQ(starts, 0);
+  EXPECT_EQ(kicks, 0);
+  EXPECT_EQ(ov.copy().state, ovState{});
+}
+
+TEST_F(OverlayShared, StatesStartTheOverlayAndReplaceEachOther) {
+  ov.setLines("r\nAlice\n  A very long name for somebody  ");
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(kicks, 1);
+  ovInputs in = ov.copy();
+  EXPECT_EQ(in.state.Pos, "r");
+  ASSERT_EQ(in.state.P.size(), 2u);
+  EXPECT_EQ(in.state.P[1].N, "A very long name for s\u2026");
+  EXPECT_FALSE(in.noteShowing);
+
+  ov.setJson(R"({"tot":"3"})");  // malformed: nothing changes, nothing is asked of the thread
+  EXPECT_EQ(kicks, 1);
+  EXPECT_EQ(ov.copy().state.P.size(), 2u);
+
+  ov.setJson(R"({"st":"spot","p":[{"n":"  Bo  "}]})");
+  EXPECT_EQ(ov.copy().state, (ovState{.St = "spot", .P = {ovP{.N = "Bo"}}}));
+
+  // Once the window exists, an empty state goes through and empties the overlay.
+  ov.setWindow(7);
+  ov.setJson("");
+  EXPECT_EQ(ov.copy().state, ovState{});
+  EXPECT_EQ(kicks, 3);
+}
+
+TEST_F(OverlayShared, EmptyStateWhileANoteShowsIsInstalled) {
+  ov.note("\nHello\nWorld");
+  ov.setJson(R"({"st":"card"})");
+  EXPECT_EQ(ov.copy().state.St, "card");
+}
+
+TEST_F(OverlayShared, NotesShowForSixSecondsFromTheirArrival) {
+  ov.setLines("r\nA");
+  ov.note("\nTitle\nText");
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(lateKicks, 1);
+  ovInputs in = ov.copy();
+  EXPECT_TRUE(in.noteShowing);
+  EXPECT_EQ(in.noteTitle, "Title");
+  EXPECT_EQ(in.noteText, "Text");
+  EXPECT_EQ(in.state.Pos, "r") << "an empty first line keeps the position";
+
+  now += 4s;
+  ov.note("b");
+  in = ov.copy();
+  EXPECT_EQ(in.state.Pos, "b");
+  EXPECT_EQ(in.state.P.size(), 1u) << "a note changes only the position";
+  EXPECT_EQ(in.noteTitle, "");
+  EXPECT_EQ(in.noteText, "");
+  now += 5999ms;
+  EXPECT_TRUE(ov.copy().noteShowing);
+  now += 1ms;
+  EXPECT_FALSE(ov.copy().noteShowing);
+}
+
+TEST_F(OverlayShared, HideEmptiesOnlyAnExistingOverlay) {
+  ov.hide();
+  EXPECT_EQ(starts, 0);
+  ov.setJson(R"({"pos":"br","st":"card","p":[{"n":"a","s":true}]})");
+  ov.setWindow(1);
+  ov.hide();
+  EXPECT_EQ(ov.copy().state, (ovState{.St = "pill"}));
+}
+
+TEST_F(OverlayShared, PicturesReplaceAndReleaseTheirPredecessor) {
+  Pictures pics;
+  int value = 0;
+  auto make = [&](const std::string& bytes) {
+    EXPECT_EQ(bytes, "img");
+    return pics.make(++value);
+  };
+  ov.avatar(avatarMsg("42", "x3"), make);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(kicks, 1);
+  ovInputs first = ov.copy();  // a paint that still draws the first picture
+  ASSERT_EQ(first.avatars.count("42"), 1u);
+  EXPECT_EQ(first.avatars.at("42").ver, 3);
+
+  ov.avatar(avatarMsg("42", "4"), make);
+  EXPECT_EQ(pics.released, 0) << "the paint's copy keeps the replaced picture alive";
+  EXPECT_EQ(*static_cast<const int*>(first.avatars.at("42").bmp.get()), 1);
+  first = {};
+  EXPECT_EQ(pics.released, 1);
+
+  ov.avatar(avatarMsg("42", "5"), make);  // nobody holds the second: released at once
+  EXPECT_EQ(pics.released, 2);
+  EXPECT_EQ(ov.copy().avatars.at("42").ver, 5);
+
+  // Messages to ignore make nothing and start nothing; a picture that cannot be made changes nothing.
+  for (const std::string bad : {"42|3", "|3|Zg==", "42|3|!!!!"}) ov.avatar(bad, make);
+  ov.avatar(avatarMsg("42", "9"), [](const std::string&) { return ovPic(); });
+  EXPECT_EQ(pics.made, 3);
+  EXPECT_EQ(ov.copy().avatars.at("42").ver, 5);
+  EXPECT_EQ(kicks, 3);
+}
+
+// Many picture messages for the same ids while paints copy and read the pictures: no picture is
+// read after its release (AddressSanitizer reports it in the sanitizer build; the stand-in's
+// marker catches it in any build) and every replaced picture is released.
+TEST_F(OverlayShared, PictureStormWhilePainting) {
+  struct Pic {
+    std::atomic<bool> alive{true};
+  };
+  std::atomic<int> made = 0, released = 0, readAfterRelease = 0;
+  ov.setWindow(1);
+  std::atomic<bool> done = false;
+  std::thread painter([&] {
+    while (!done) {
+      ovInputs in = ov.copy();
+      for (const auto& [id, img] : in.avatars) {
+        auto* p = static_cast<const Pic*>(img.bmp.get());
+        if (!p->alive) ++readAfterRelease;
+      }
+    }
+  });
+  std::vector<std::thread> tasks;
+  for (int t = 0; t < 4; ++t)
+    tasks.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i)
+        ov.avatar(avatarMsg(std::to_string((t + i) % 3), std::to_string(i)), [&](const std::string&) {
+          ++made;
+          return ovPic(new Pic, [&](const void* p) {
+            auto* pic = const_cast<Pic*>(static_cast<const Pic*>(p));
+            pic->alive = false;
+            ++released;
+            delete pic;
+          });
+        });
+    });
+  for (auto& t : tasks) t.join();
+  done = true;
+  painter.join();
+  EXPECT_EQ(readAfterRelease, 0);
+  EXPECT_EQ(made, 2000);
+  EXPECT_EQ(made - released, 3) << "one picture per id is left, in the cache";
+}
+
+}  // namespace
+}  // namespace bh
