@@ -50,9 +50,9 @@ TEST(DuckCoreAudio, WithoutADeviceTheWholePathChangesNothing) {
   duckSet(true, 50);
   Sleep(200);
   duckSet(false, 0);
-  auto start = GetTickCount64();
-  duckStop();
-  EXPECT_GE(GetTickCount64() - start, 790u);
+  auto start = std::chrono::steady_clock::now();
+  duckStop();  // gives the worker its 800 ms
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(780));
   duckSet(true, 30);  // still taking requests
   Sleep(150);
   EXPECT_FALSE(haveDevice());

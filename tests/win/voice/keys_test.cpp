@@ -35,9 +35,9 @@ TEST(KeyState, KeysNotPressedReadAsUp) {
   winKeys keys;
   EXPECT_FALSE(keys.down('A'));
   EXPECT_FALSE(keys.down(VK_ESCAPE));
-  auto start = GetTickCount64();
-  for (int i = 0; i < 10; ++i) keys.sleep(10);
-  EXPECT_GE(GetTickCount64() - start, 90u);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) keys.sleep(10);  // really waits: a poll loop must never spin
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
 }
 
 }  // namespace
