@@ -1,0 +1,110 @@
+#include "host/com_win.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "host/frame.h"
+
+namespace bh {
+
+namespace {
+
+// The handler map and keep-alive list. The runtime may call a handler at any time until the
+// process ends, so nothing here is ever freed (a process-lifetime cache).
+struct Handlers {
+  std::mutex lock;
+  std::unordered_map<const comHandler*, HandlerFn> map;
+  std::vector<std::unique_ptr<comHandler>> keep;
+};
+Handlers& handlers() {
+  static Handlers* h = new Handlers;
+  return *h;
+}
+
+// The marshalling interfaces COM asks an in-process object for; answering them with the object
+// itself would make COM treat the handler as a proxy it can marshal.
+bool refusedInterface(REFIID id) {
+  static constexpr unsigned char tail[8] = {0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  unsigned long first = id.Data1;
+  if (first != 3 && first != 0x18 && first != 0x19 && first != 0x1B) return false;
+  for (int i = 0; i < 8; ++i)
+    if (id.Data4[i] != tail[i]) return false;
+  return true;
+}
+
+HRESULT STDMETHODCALLTYPE queryInterface(comHandler* self, REFIID id, void** out) {
+  if (!out) return E_POINTER;
+  if (refusedInterface(id)) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = self;
+  return S_OK;
+}
+ULONG STDMETHODCALLTYPE addRef(comHandler*) { return 1; }
+ULONG STDMETHODCALLTYPE release(comHandler*) { return 1; }
+HRESULT STDMETHODCALLTYPE invoke(comHandler* self, uintptr_t first, uintptr_t second) {
+  const HandlerFn* fn = nullptr;
+  {
+    std::lock_guard g(handlers().lock);
+    auto it = handlers().map.find(self);
+    if (it != handlers().map.end()) fn = &it->second;  // entries are never removed or moved
+  }
+  return fn ? static_cast<HRESULT>((*fn)(first, second)) : S_OK;
+}
+
+const void* const handlerTable[4] = {
+    reinterpret_cast<const void*>(&queryInterface),
+    reinterpret_cast<const void*>(&addRef),
+    reinterpret_cast<const void*>(&release),
+    reinterpret_cast<const void*>(&invoke),
+};
+
+template <typename Fn>
+Fn systemFunction(const wchar_t* dll, const char* name) {
+  HMODULE m = GetModuleHandleW(dll);
+  return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
+}  // namespace
+
+comHandler* newHandler(HandlerFn callback) {
+  auto object = std::make_unique<comHandler>(comHandler{handlerTable});
+  comHandler* p = object.get();
+  std::lock_guard g(handlers().lock);
+  handlers().map.emplace(p, std::move(callback));
+  handlers().keep.push_back(std::move(object));
+  return p;
+}
+
+std::optional<std::wstring> u16(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  return wide(text);
+}
+
+std::string wstr(const wchar_t* text) { return text ? narrow(text) : std::string(); }
+
+std::string takeStr(wchar_t* text) {
+  std::string s = wstr(text);
+  if (text) CoTaskMemFree(text);
+  return s;
+}
+
+int dpi(HWND window) {
+  using Fn = UINT(WINAPI*)(HWND);
+  static const Fn getDpiForWindow = systemFunction<Fn>(L"user32.dll", "GetDpiForWindow");
+  UINT d = getDpiForWindow ? getDpiForWindow(window) : 0;
+  return d ? int(d) : 96;
+}
+
+int metric(int index, int d) {
+  using Fn = int(WINAPI*)(int, UINT);
+  static const Fn getSystemMetricsForDpi = systemFunction<Fn>(L"user32.dll", "GetSystemMetricsForDpi");
+  return getSystemMetricsForDpi ? getSystemMetricsForDpi(index, UINT(d)) : 8;
+}
+
+int scale(HWND window, int value) { return scaleBy(value, dpi(window)); }
+
+}  // namespace bh

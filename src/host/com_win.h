@@ -1,0 +1,130 @@
+#pragma once
+// Calling the WebView2 runtime: its interfaces by vtable slot with typed signatures, the callback
+// objects it calls back through, its texts, and the DPI helpers the window uses.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/raii_win.h"
+#include "base/win.h"
+
+#include <unknwn.h>
+
+namespace bh {
+
+// A vtable slot with its method's signature after the object pointer. The signature matters:
+// the x64 convention passes a RECT by pointer to a copy and floats in XMM registers, which the
+// compiler gets right only from a typed function pointer.
+template <typename Sig>
+struct Slot;
+template <typename R, typename... A>
+struct Slot<R(A...)> {
+  int index;
+};
+
+// Calls slot `slot` of the object's vtable with the object first.
+template <typename R, typename... A, typename... B>
+R vcall(void* object, Slot<R(A...)> slot, B&&... args) {
+  using Fn = R(STDMETHODCALLTYPE*)(void*, A...);
+  auto fn = reinterpret_cast<Fn>((*static_cast<void***>(object))[slot.index]);
+  return fn(object, std::forward<B>(args)...);
+}
+
+// Every add_* registration writes its token here; the program never removes a handler.
+struct EventToken {
+  int64_t value;
+};
+
+// The runtime's slots this program calls, in the published order of each interface.
+namespace wv {
+// CreateWebViewEnvironmentWithOptionsInternal of EmbeddedBrowserWebView.dll.
+using CreateEnv = HRESULT(STDMETHODCALLTYPE*)(bool, int, PCWSTR, IUnknown*, IUnknown*);
+using Event = Slot<HRESULT(IUnknown*, EventToken*)>;
+using GetText = Slot<HRESULT(LPWSTR*)>;
+// ICoreWebView2Environment
+inline constexpr Slot<HRESULT(HWND, IUnknown*)> createController{3};
+// ICoreWebView2Controller
+inline constexpr Slot<HRESULT(BOOL)> putIsVisible{4};
+inline constexpr Slot<HRESULT(RECT)> putBounds{6};
+inline constexpr Slot<HRESULT(int)> moveFocus{12};  // 0: programmatic
+inline constexpr Slot<HRESULT()> notifyParentWindowPositionChanged{23};
+inline constexpr Slot<HRESULT()> close{24};
+inline constexpr Slot<HRESULT(IUnknown**)> getCoreWebView2{25};
+// ICoreWebView2
+inline constexpr Slot<HRESULT(IUnknown**)> getSettings{3};
+inline constexpr GetText getSource{4};
+inline constexpr Slot<HRESULT(LPCWSTR)> navigate{5};
+inline constexpr Event addNavigationStarting{7};
+inline constexpr Event addPermissionRequested{23};
+inline constexpr Slot<HRESULT(LPCWSTR)> postWebMessageAsString{33};
+inline constexpr Event addWebMessageReceived{34};
+inline constexpr Event addNewWindowRequested{44};
+inline constexpr Event addDocumentTitleChanged{46};
+inline constexpr GetText getDocumentTitle{48};
+// ICoreWebView2Settings
+inline constexpr Slot<HRESULT(BOOL)> putIsStatusBarEnabled{10};
+inline constexpr Slot<HRESULT(BOOL)> putAreDevToolsEnabled{12};
+inline constexpr Slot<HRESULT(BOOL)> putIsZoomControlEnabled{18};
+// ICoreWebView2WebMessageReceivedEventArgs
+inline constexpr GetText messageSource{3};
+inline constexpr GetText tryGetWebMessageAsString{5};
+// ICoreWebView2NewWindowRequestedEventArgs
+inline constexpr GetText newWindowUri{3};
+inline constexpr Slot<HRESULT(BOOL)> putHandled{6};
+// ICoreWebView2PermissionRequestedEventArgs
+inline constexpr GetText permissionUri{3};
+inline constexpr Slot<HRESULT(int*)> getPermissionKind{4};
+inline constexpr Slot<HRESULT(int)> putState{7};  // 1: allow
+// ICoreWebView2NavigationStartingEventArgs
+inline constexpr GetText navigationUri{3};
+inline constexpr Slot<HRESULT(BOOL*)> getIsRedirected{5};
+inline constexpr Slot<HRESULT(BOOL)> putCancel{8};
+inline constexpr Slot<HRESULT(UINT64*)> getNavigationId{9};
+}  // namespace wv
+
+// A callback object the runtime can call: completion handlers get (result, object), event
+// handlers (sender, arguments). Made objects live until the process ends.
+struct comHandler {
+  const void* vtbl;
+};
+using HandlerFn = std::function<uintptr_t(uintptr_t first, uintptr_t second)>;
+comHandler* newHandler(HandlerFn callback);
+
+// A completion handler's result code: only the low 32 bits of its register are defined.
+inline HRESULT resultOf(uintptr_t word) { return static_cast<HRESULT>(static_cast<uint32_t>(word)); }
+
+// A NUL-terminated UTF-16 copy, or nothing when the text holds a NUL (it is then never passed on).
+std::optional<std::wstring> u16(std::string_view text);
+// The same as a pointer for one call: null when the text holds a NUL. Lives to the end of the
+// full expression it is made in.
+class u16p {
+ public:
+  explicit u16p(std::string_view text) : w_(u16(text)) {}
+  operator const wchar_t*() const { return w_ ? w_->c_str() : nullptr; }
+  explicit operator bool() const { return w_.has_value(); }
+
+ private:
+  std::optional<std::wstring> w_;
+};
+// UTF-16 up to its NUL as text; null gives the empty text.
+std::string wstr(const wchar_t* text);
+// A text the runtime handed over: read, then freed with CoTaskMemFree.
+std::string takeStr(wchar_t* text);
+// Calls a getter slot for a text and takes it; empty when the call fails.
+inline std::string getText(void* object, wv::GetText slot) {
+  wchar_t* text = nullptr;
+  HRESULT hr = vcall(object, slot, &text);
+  std::string s = takeStr(text);
+  return hr == S_OK ? s : std::string();
+}
+
+// The window's DPI (96 without GetDpiForWindow), a system metric at a DPI (8 without
+// GetSystemMetricsForDpi), and a 96-DPI length at the window's DPI, asked anew each time.
+int dpi(HWND window);
+int metric(int index, int dpi);
+int scale(HWND window, int value);
+
+}  // namespace bh

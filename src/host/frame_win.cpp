@@ -1,0 +1,151 @@
+// The frameless window: its procedure, the margin around the web view, and moving, sizing and
+// raising the window.
+#include "base/win.h"
+
+#include <windowsx.h>
+
+#include "host/com_win.h"
+#include "host/host_win.h"
+#include "host/routing.h"
+#include "host/tray.h"
+
+namespace bh {
+
+namespace {
+
+LRESULT hitTestAt(HWND hwnd, LPARAM lParam) {
+  appWin* w = currentWin();
+  if (!w || zoomed(hwnd) || w->fixed) return HTCLIENT;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  return hitTest({r.left, r.top, r.right, r.bottom}, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
+                 scale(hwnd, kResizeZone));
+}
+
+// A maximised window reaches beyond the screen by its frame and padded border; the client area
+// leaves that part out so the page is not cut off.
+LRESULT calcSize(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  if (!wParam) return DefWindowProcW(hwnd, WM_NCCALCSIZE, wParam, lParam);
+  if (zoomed(hwnd)) {
+    auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+    int d = dpi(hwnd);
+    int fx = metric(SM_CXFRAME, d) + metric(SM_CXPADDEDBORDER, d);
+    int fy = metric(SM_CYFRAME, d) + metric(SM_CXPADDEDBORDER, d);
+    RECT& r = p->rgrc[0];
+    Rect in = maxInset({r.left, r.top, r.right, r.bottom}, fx, fy);
+    r = {in.left, in.top, in.right, in.bottom};
+  }
+  return 0;
+}
+
+// A second start hands over the launcher address; the data is copied before anything is done.
+LRESULT copyData(appWin& w, LPARAM lParam) {
+  auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  if (!cds || cds->cbData == 0) return 1;
+  if (auto address = copyDataAddress(cds->lpData, cds->cbData, w.launcher)) w.navigate(*address);
+  return 1;
+}
+
+void trayCallback(appWin& w, LPARAM lParam) {
+  switch (trayAction(LOWORD(lParam))) {
+    case TrayAct::front: w.bringFront(); break;
+    case TrayAct::menu: w.trayMenu(); break;
+    case TrayAct::none: break;
+  }
+}
+
+}  // namespace
+
+bool zoomed(HWND window) { return IsZoomed(window) != 0; }
+
+LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  appWin* w = currentWin();
+  if (UINT restart = taskbarCreated.load(); restart && msg == restart) {
+    if (w && w->tray) w->trayAdd();
+    return 0;
+  }
+  switch (msg) {
+    case WM_DESTROY:
+      if (w) {
+        w->trayDel();
+        if (w->controller) vcall(w->controller.get(), wv::close);
+      }
+      PostQuitMessage(0);
+      return 0;
+    case WM_MOVE:
+      if (w && w->controller) vcall(w->controller.get(), wv::notifyParentWindowPositionChanged);
+      break;
+    case WM_SIZE:
+      if (w) w->resize();
+      return 0;
+    case WM_ACTIVATE:
+      // Keyboard input goes to the page whenever the window becomes active.
+      if (w && w->controller && LOWORD(wParam) != WA_INACTIVE) vcall(w->controller.get(), wv::moveFocus, 0);
+      break;
+    case WM_CLOSE:
+      if (w && closeAction(w->tray, w->quitting) == CloseAct::hide) {
+        w->hideToTray();
+        return 0;
+      }
+      break;
+    case WM_GETMINMAXINFO:
+      if (w) {
+        auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+        mm->ptMinTrackSize = {scale(hwnd, w->minW), scale(hwnd, w->minH)};
+        return 0;
+      }
+      break;
+    case WM_COPYDATA:
+      return w ? copyData(*w, lParam) : 1;
+    case WM_NCCALCSIZE:
+      return calcSize(hwnd, wParam, lParam);
+    case WM_NCHITTEST:
+      return hitTestAt(hwnd, lParam);
+    case WM_TIMER:
+      KillTimer(hwnd, wParam);
+      if (w && !w->ready() && w->failed && w->view.timeLimit() == ViewStart::Step::fail) w->runFailure();
+      return 0;
+    case kWakeUp:
+      if (w) w->flush();
+      return 0;
+    case kTrayCallback:
+      if (w) trayCallback(*w, lParam);
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+Rect appWin::bounds() const {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  bool inset = !zoomed(hwnd) && !fixed;
+  return viewBounds({c.left, c.top, c.right, c.bottom}, inset, scale(hwnd, kViewMargin));
+}
+
+void appWin::resize() {
+  if (!controller) return;
+  Rect b = bounds();
+  vcall(controller.get(), wv::putBounds, RECT{b.left, b.top, b.right, b.bottom});
+  post(zoomed(hwnd) ? "max:1" : "max:0");
+}
+
+void appWin::drag() {
+  ReleaseCapture();
+  SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+void appWin::toggleMax() { ShowWindow(hwnd, zoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE); }
+
+void appWin::bringFront() {
+  HWND h = hwnd;
+  ShowWindow(h, SW_SHOW);
+  if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+  SetForegroundWindow(h);
+  FLASHWINFO fi{};
+  fi.cbSize = sizeof fi;
+  fi.hwnd = h;
+  fi.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+  FlashWindowEx(&fi);
+}
+
+}  // namespace bh

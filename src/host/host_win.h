@@ -1,0 +1,75 @@
+#pragma once
+// The host window record and the operations the window's files share.
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/raii_win.h"
+#include "base/win.h"
+#include "host/frame.h"
+#include "host/host.h"
+#include "host/queue.h"
+#include "host/trust.h"
+#include "host/viewstart.h"
+
+#include <unknwn.h>
+
+namespace bh {
+
+inline constexpr UINT kWakeUp = WM_APP + 1;        // deliver the page queue
+inline constexpr UINT kTrayCallback = WM_APP + 2;  // mouse on the tray icon
+inline constexpr UINT_PTR kCreateTimer = 1;        // the web view's creation time limit
+inline constexpr wchar_t kWindowClass[] = L"BrenthollowWindow";
+
+// The one host window of the process. Its runtime objects are never released: the runtime may
+// call back until the process ends.
+struct appWin {
+  std::atomic<HWND> hwnd{};
+  com_ptr<IUnknown> environment, controller, webview;
+  std::string start;             // loaded once the view is ready
+  PageHandler onMessage;         // the setup window's owner; empty for the main window
+  ViewStart view;                // pending, ready or failed
+  std::function<void()> failed;  // the failure action, held until ready or run
+  PostQueue pending;             // texts for the page, behind its lock pMu
+  int minW = kMinWidth, minH = kMinHeight;
+  bool fixed = false, tray = false, hintShown = false, quitting = false;
+  HICON icon = nullptr;
+  std::optional<PageTrust> trust;
+  std::string launcher;  // the launcher page's own address
+
+  bool ready() const { return view.ready(); }
+  void runFailure();
+
+  // Frame (frame_win.cpp).
+  Rect bounds() const;
+  void resize();
+  void drag();
+  void toggleMax();
+  void bringFront();
+
+  // Messages (webview_win.cpp).
+  void post(std::string text);
+  void flush();
+  void navigate(const std::string& address);
+
+  // Tray (tray_win.cpp).
+  void trayAdd();
+  void trayDel();
+  void trayBalloon(const std::string& title, const std::string& text);
+  void hideToTray();
+  void trayMenu();
+};
+
+// The process's record, and the current host window: null until runWindow makes the window.
+appWin& theWin();
+appWin* currentWin();
+
+// The number registered for "TaskbarCreated", 0 until registered.
+extern std::atomic<UINT> taskbarCreated;
+
+LRESULT CALLBACK wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool zoomed(HWND window);
+void openExternal(const std::string& address);
+
+}  // namespace bh

@@ -1,0 +1,94 @@
+// The tray icon: added with the main window, the balloon at the first hide, the menu.
+#include "base/win.h"
+
+#include <shellapi.h>
+
+#include "host/host_win.h"
+#include "host/tray.h"
+#include "startup/startup_win.h"
+
+namespace bh {
+
+namespace {
+
+static_assert(sizeof(NOTIFYICONDATAW) == 976, "the full current notification structure");
+
+NOTIFYICONDATAW iconData(HWND hwnd) {
+  NOTIFYICONDATAW d{};
+  d.cbSize = sizeof d;
+  d.hWnd = hwnd;
+  d.uID = 1;
+  return d;
+}
+
+template <std::size_t N>
+void copyText(wchar_t (&out)[N], const std::string& text) {
+  std::wstring w = wide(text);
+  copyW(out, std::wstring_view(w));
+}
+
+struct MenuDestroyer {
+  static void destroy(HMENU m) { DestroyMenu(m); }
+};
+using unique_hmenu = unique_any<HMENU, MenuDestroyer::destroy>;
+
+}  // namespace
+
+void appWin::trayAdd() {
+  NOTIFYICONDATAW d = iconData(hwnd);
+  d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  d.uCallbackMessage = kTrayCallback;
+  d.hIcon = icon;
+  copyText(d.szTip, "Brenthollow");
+  Shell_NotifyIconW(NIM_ADD, &d);
+  // Set even when the shell refused: closing must still hide rather than end the program.
+  tray = true;
+}
+
+void appWin::trayDel() {
+  if (!tray) return;
+  NOTIFYICONDATAW d = iconData(hwnd);
+  Shell_NotifyIconW(NIM_DELETE, &d);
+  tray = false;
+}
+
+void appWin::trayBalloon(const std::string& title, const std::string& text) {
+  NOTIFYICONDATAW d = iconData(hwnd);
+  d.uFlags = NIF_INFO;
+  copyText(d.szInfoTitle, title);
+  copyText(d.szInfo, text);
+  d.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON;
+  d.hBalloonIcon = icon;
+  Shell_NotifyIconW(NIM_MODIFY, &d);
+}
+
+void appWin::hideToTray() {
+  ShowWindow(hwnd, SW_HIDE);
+  if (takeBalloon(hintShown)) trayBalloon("Brenthollow", tr("tray"));
+}
+
+void appWin::trayMenu() {
+  int chosen = 0;
+  {
+    unique_hmenu menu(CreatePopupMenu());
+    if (!menu) return;
+    AppendMenuW(menu.get(), MF_STRING, kMenuOpen, wide(tr("t-open")).c_str());
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), MF_STRING, kMenuQuit, wide(tr("t-quit")).c_str());
+    POINT pt{};
+    GetCursorPos(&pt);
+    // The menu closes when the user clicks elsewhere only if the owner is in front.
+    SetForegroundWindow(hwnd);
+    chosen = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+  }
+  switch (menuAction(chosen)) {
+    case MenuAct::front: bringFront(); break;
+    case MenuAct::quit:
+      quitting = true;
+      DestroyWindow(hwnd);
+      break;
+    case MenuAct::none: break;
+  }
+}
+
+}  // namespace bh

@@ -1,0 +1,336 @@
+// The host window's life: creation, the embedded web view's start-up and the page's messages.
+#include "base/win.h"
+
+#include <dwmapi.h>
+#include <shellapi.h>
+
+#include "base/fs_win.h"
+#include "host/com_win.h"
+#include "host/host_win.h"
+#include "host/routing.h"
+#include "install/install.h"
+#include "startup/startup_win.h"
+#include "steam/steam.h"
+#include "voice/hotkeys.h"
+
+namespace bh {
+
+namespace {
+
+std::atomic<appWin*> current{nullptr};
+
+constexpr DWORD kMainStyle = 0x02CF0000;   // WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN
+constexpr DWORD kFixedStyle = 0x02CA0000;  // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN
+constexpr COLORREF kBackground = RGB(0x0B, 0x0D, 0x12);
+constexpr DWORD kDarkMode = 20, kCornerPreference = 33, kRoundCorners = 2;
+
+void setRuntimeEnvironment() {
+  SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", L"FF0B0D12");
+  SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                          L"--autoplay-policy=no-user-gesture-required --disable-background-timer-throttling "
+                          L"--disable-renderer-backgrounding --disable-backgrounding-occluded-windows "
+                          L"--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,"
+                          L"IntensiveWakeUpThrottling");
+}
+
+void registerClass(HINSTANCE instance, HICON icon) {
+  // The class and its brush live as long as the process.
+  static HBRUSH brush = CreateSolidBrush(kBackground);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = wndProc;
+  wc.hInstance = instance;
+  wc.hIcon = icon;
+  wc.hIconSm = icon;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = brush;
+  wc.lpszClassName = kWindowClass;
+  RegisterClassExW(&wc);
+}
+
+std::string setupFolder() {
+  wchar_t tmp[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathW(MAX_PATH + 1, tmp);
+  return n ? joinPath(narrow(std::wstring_view(tmp, n)), "BrenthollowSetup") : std::string();
+}
+
+// Sizes the new window from 96-DPI units at its own DPI, capped and centred on its monitor.
+void placeOnMonitor(HWND hwnd, int width, int height) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
+  Rect work{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+  Rect r = placeWindow(work, scale(hwnd, width), scale(hwnd, height));
+  SetWindowPos(hwnd, nullptr, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+void styleFrame(HWND hwnd) {
+  MARGINS margins{0, 0, 1, 0};
+  DwmExtendFrameIntoClientArea(hwnd, &margins);
+  BOOL dark = TRUE;
+  DwmSetWindowAttribute(hwnd, kDarkMode, &dark, sizeof dark);
+  DWORD corners = kRoundCorners;
+  DwmSetWindowAttribute(hwnd, kCornerPreference, &corners, sizeof corners);
+}
+
+// A window destroyed outside the message loop leaves its quit message behind; it would end the
+// next modal loop of this thread (the browser fallback's message box) at once.
+void dropQuitMessage() {
+  MSG msg;
+  PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+void windowCommand(appWin& w, const Command& c) {
+  HWND hwnd = w.hwnd;
+  switch (c.cmd) {
+    case WinCmd::max: w.toggleMax(); break;
+    case WinCmd::min: ShowWindow(hwnd, SW_MINIMIZE); break;
+    case WinCmd::drag: w.drag(); break;
+    case WinCmd::quit:
+      w.quitting = true;
+      DestroyWindow(hwnd);
+      break;
+    case WinCmd::ring: w.bringFront(); break;
+    case WinCmd::close: PostMessageW(hwnd, WM_CLOSE, 0, 0); break;
+    case WinCmd::state: w.resize(); break;
+    case WinCmd::ext: openExternal(std::string(c.payload)); break;
+    case WinCmd::none: break;
+  }
+}
+
+// WebMessageReceived: messages from documents the host does not trust are dropped unread.
+uintptr_t onWebMessage(appWin& w, IUnknown* args) {
+  Sender from = w.trust->senderOf(getText(args, wv::messageSource));
+  if (from == Sender::untrusted) return S_OK;
+  wchar_t* raw = nullptr;
+  HRESULT hr = vcall(args, wv::tryGetWebMessageAsString, &raw);
+  std::string text = takeStr(raw);
+  if (hr != S_OK || !raw) return S_OK;
+  Routes routes;
+  routes.window = [&w](const Command& c) { windowCommand(w, c); };
+  routes.hotkey = hotkeyMessage;
+  routes.steam = steamMessage;
+  if (w.onMessage) routes.owner = w.onMessage;
+  routeMessage(text, from, routes);
+  return S_OK;
+}
+
+// NewWindowRequested: no window is ever made; the address may go to the system.
+uintptr_t onNewWindow(IUnknown* args) {
+  std::string uri = getText(args, wv::newWindowUri);
+  vcall(args, wv::putHandled, TRUE);
+  openExternal(uri);
+  return S_OK;
+}
+
+uintptr_t onPermission(appWin& w, IUnknown* args) {
+  std::string uri = getText(args, wv::permissionUri);
+  int kind = 0;
+  if (vcall(args, wv::getPermissionKind, &kind) != S_OK) return S_OK;
+  if (w.trust->permissionAllowed(uri, kind)) vcall(args, wv::putState, 1);
+  return S_OK;
+}
+
+uintptr_t onTitle(appWin& w) {
+  wchar_t* title = nullptr;
+  vcall(w.webview.get(), wv::getDocumentTitle, &title);
+  if (title) SetWindowTextW(w.hwnd, title);
+  takeStr(title);
+  return S_OK;
+}
+
+uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
+  std::string uri = getText(args, wv::navigationUri);
+  BOOL redirected = FALSE;
+  UINT64 id = 0;
+  vcall(args, wv::getIsRedirected, &redirected);
+  vcall(args, wv::getNavigationId, &id);
+  w.trust->navigationStarting(uri, redirected != FALSE, id, getText(w.webview.get(), wv::getSource));
+  NavAction act = navigationAction(uri);
+  if (act != NavAction::proceed) vcall(args, wv::putCancel, TRUE);
+  if (act == NavAction::cancelAndOpen) openExternal(uri);
+  return S_OK;
+}
+
+IUnknown* asObject(uintptr_t word) { return reinterpret_cast<IUnknown*>(word); }
+
+void addEvent(appWin& w, wv::Event slot, std::function<uintptr_t(IUnknown* args)> handler) {
+  EventToken token{};
+  vcall(w.webview.get(), slot, reinterpret_cast<IUnknown*>(newHandler([handler](uintptr_t, uintptr_t args) {
+          return handler(asObject(args));
+        })),
+        &token);
+}
+
+void setUpView(appWin& w) {
+  KillTimer(w.hwnd, kCreateTimer);
+  w.failed = nullptr;
+  com_ptr<IUnknown> settings;
+  vcall(w.webview.get(), wv::getSettings, settings.put());
+  if (settings) {
+    vcall(settings.get(), wv::putIsStatusBarEnabled, FALSE);
+    vcall(settings.get(), wv::putAreDevToolsEnabled, FALSE);
+    vcall(settings.get(), wv::putIsZoomControlEnabled, FALSE);
+  }
+  addEvent(w, wv::addWebMessageReceived, [&w](IUnknown* a) { return onWebMessage(w, a); });
+  addEvent(w, wv::addNewWindowRequested, [](IUnknown* a) { return onNewWindow(a); });
+  addEvent(w, wv::addPermissionRequested, [&w](IUnknown* a) { return onPermission(w, a); });
+  addEvent(w, wv::addDocumentTitleChanged, [&w](IUnknown*) { return onTitle(w); });
+  addEvent(w, wv::addNavigationStarting, [&w](IUnknown* a) { return onNavigationStarting(w, a); });
+  w.resize();
+  vcall(w.controller.get(), wv::putIsVisible, TRUE);
+  if (!w.start.empty()) w.navigate(w.start);
+  w.flush();
+}
+
+uintptr_t onControllerCompleted(appWin& w, HRESULT result, IUnknown* controller) {
+  if (result == S_OK && controller) {
+    controller->AddRef();
+    w.controller.reset(controller);
+    vcall(controller, wv::getCoreWebView2, w.webview.put());
+  }
+  switch (w.view.controllerCompleted(result, w.controller && w.webview)) {
+    case ViewStart::Step::setUp: setUpView(w); break;
+    case ViewStart::Step::fail: w.runFailure(); break;
+    default: break;
+  }
+  return S_OK;
+}
+
+uintptr_t onEnvironmentCompleted(appWin& w, HRESULT result, IUnknown* environment) {
+  ViewStart::Step step = w.view.environmentCompleted(result, environment != nullptr);
+  if (step == ViewStart::Step::fail) w.runFailure();
+  if (step != ViewStart::Step::createController) return S_OK;
+  environment->AddRef();
+  w.environment.reset(environment);
+  comHandler* done = newHandler([&w](uintptr_t r, uintptr_t c) { return onControllerCompleted(w, resultOf(r), asObject(c)); });
+  vcall(environment, wv::createController, w.hwnd.load(), reinterpret_cast<IUnknown*>(done));
+  return S_OK;
+}
+
+// Resets the record for a new window; texts already queued for the page stay queued.
+void prepare(appWin& w, const WindowSpec& spec, PageHandler handler, HICON icon) {
+  w.hwnd = nullptr;
+  w.environment.reset();
+  w.controller.reset();
+  w.webview.reset();
+  w.start = spec.address;
+  w.onMessage = std::move(handler);
+  w.view = ViewStart{};
+  w.failed = nullptr;
+  w.fixed = spec.fixed;
+  w.minW = spec.fixed ? spec.width : kMinWidth;
+  w.minH = spec.fixed ? spec.height : kMinHeight;
+  w.tray = w.hintShown = w.quitting = false;
+  w.icon = icon;
+  w.trust.emplace(joinPath(baseDir(), "app"), setupFolder());
+  w.launcher = fileURL("index.html");
+}
+
+}  // namespace
+
+std::atomic<UINT> taskbarCreated{0};
+
+appWin& theWin() {
+  static appWin* w = new appWin;  // lives until the process ends, with the runtime's objects
+  return *w;
+}
+appWin* currentWin() { return current.load(); }
+
+void appWin::runFailure() {
+  if (auto action = std::exchange(failed, nullptr)) action();
+}
+
+void appWin::post(std::string text) {
+  pending.push(std::move(text));
+  if (HWND h = hwnd.load()) PostMessageW(h, kWakeUp, 0, 0);
+}
+
+void appWin::flush() {
+  if (!webview) return;
+  for (const std::string& text : pending.take())
+    if (u16p p(text); p) vcall(webview.get(), wv::postWebMessageAsString, static_cast<const wchar_t*>(p));
+}
+
+void appWin::navigate(const std::string& address) {
+  if (!webview) {
+    start = address;
+    return;
+  }
+  if (u16p p(address); p) vcall(webview.get(), wv::navigate, static_cast<const wchar_t*>(p));
+}
+
+void openExternal(const std::string& address) {
+  if (!externalAllowed(address)) return;
+  u16p p(address);
+  if (p) ShellExecuteW(nullptr, L"open", p, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void post(const std::string& text) { theWin().post(text); }
+
+bool runWindow(const WindowSpec& spec, PageHandler handler) {
+  std::string dllPath = webview2Dll();
+  if (dllPath.empty()) return false;
+  com_init com(COINIT_APARTMENTTHREADED);
+  setRuntimeEnvironment();
+
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  registerClass(instance, icon);
+  appWin& w = theWin();
+  prepare(w, spec, std::move(handler), icon);
+  current = &w;
+
+  HWND hwnd = CreateWindowExW(0, kWindowClass, wide(spec.title).c_str(), spec.fixed ? kFixedStyle : kMainStyle,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
+  if (!hwnd) return false;
+  w.hwnd = hwnd;
+  placeOnMonitor(hwnd, spec.width, spec.height);
+  styleFrame(hwnd);
+  if (!spec.fixed) {
+    taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    w.trayAdd();
+  }
+  if (spec.startHidden && !spec.fixed) w.hintShown = true;
+  else ShowWindow(hwnd, SW_SHOW);
+  UpdateWindow(hwnd);
+  // Texts queued before the window existed wait for the view; nothing wakes them earlier.
+
+  bool runFailed = false;
+  w.failed = [&runFailed, hwnd] {
+    runFailed = true;
+    DestroyWindow(hwnd);
+  };
+  SetTimer(hwnd, kCreateTimer, kViewTimeLimitMs, nullptr);
+  comHandler* envDone =
+      newHandler([&w](uintptr_t r, uintptr_t e) { return onEnvironmentCompleted(w, resultOf(r), asObject(e)); });
+  std::string userData = joinPath(baseDir(), "webview");
+  (void)createFolder(userData);
+
+  // The runtime stays loaded until the process ends: its objects and threads outlive the window.
+  HMODULE dll = LoadLibraryW(wide(dllPath).c_str());
+  auto create = dll ? reinterpret_cast<wv::CreateEnv>(
+                          reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")))
+                    : nullptr;
+  HRESULT hr = create ? create(true, 0, wide(userData).c_str(), nullptr, reinterpret_cast<IUnknown*>(envDone)) : E_FAIL;
+  if (hr != S_OK) {
+    w.failed = nullptr;
+    DestroyWindow(hwnd);
+    dropQuitMessage();
+    return false;
+  }
+
+  MSG msg;
+  for (;;) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  // A runtime answer that comes after the window (in a later modal loop) finds no action to run.
+  w.failed = nullptr;
+  return !runFailed;
+}
+
+}  // namespace bh

@@ -1,0 +1,622 @@
+// A stand-in for the WebView2 runtime's EmbeddedBrowserWebView.dll, for the whole-program tests.
+// Written from the interfaces' published slot order, without the runtime's SDK headers.
+//
+// Next to the library:
+//   script.txt  how creation goes, one "key value" per line:
+//                 entry ok|fail             the export's own result
+//                 environment ok|fail|null|never|hold
+//                 controller ok|fail|null|never|hold
+//               "hold" waits for the control command "release"; "never" never answers.
+//   log.txt     every call the program makes, one line each: "<FILETIME> <call> <arguments>".
+//
+// Page events are raised on the program's window thread, inside its message loop: the tests send
+// commands (UTF-8) by WM_COPYDATA to the message-only window of class "BhStandInControl":
+//   message <source> <text>       a page message from the document at <source> (text to the end)
+//   nonstring <source>            a message that is not a string
+//   title <text>                  the document title changes
+//   newwindow <uri>               a new window is requested; answers 1 when marked handled
+//   navigate <uri> [<redirect>..] the page navigates (with redirects); answers 1 when it commits
+//   permission <kind> <uri>       a permission request; answers the state the program set
+//   release                       completes a held creation
+//
+// Like the runtime, it is strict about the calling convention: every slot is a typed function,
+// each add_* needs its token buffer, and completion results arrive with the upper half of their
+// register filled with garbage, so only a 32-bit comparison sees success.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+#include <objbase.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+HMODULE self;
+std::wstring folder;  // with a trailing backslash
+DWORD windowThread;
+HWND control;
+HWND viewWindow;
+
+std::string utf8(const wchar_t* w) {
+  if (!w) return "<null>";
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+std::wstring utf16(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+wchar_t* coString(const std::string& s) {
+  std::wstring w = utf16(s);
+  auto* p = static_cast<wchar_t*>(CoTaskMemAlloc((w.size() + 1) * sizeof(wchar_t)));
+  std::copy(w.begin(), w.end(), p);
+  p[w.size()] = 0;
+  return p;
+}
+
+void log(std::string line) {
+  std::string esc;
+  for (char c : line) {
+    if (c == '\\') esc += "\\\\";
+    else if (c == '\n') esc += "\\n";
+    else if (c == '\r') esc += "\\r";
+    else esc += c;
+  }
+  if (windowThread && GetCurrentThreadId() != windowThread) esc += " [wrong thread]";
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  char stamp[32];
+  snprintf(stamp, sizeof stamp, "%llu ", (unsigned long long)(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime));
+  std::string out = stamp + esc + "\n";
+  HANDLE f = CreateFileW((folder + L"log.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD done;
+  WriteFile(f, out.data(), DWORD(out.size()), &done, nullptr);
+  CloseHandle(f);
+}
+
+std::string scriptValue(const std::string& key, const std::string& fallback) {
+  HANDLE f = CreateFileW((folder + L"script.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return fallback;
+  char buf[4096];
+  DWORD got = 0;
+  ReadFile(f, buf, sizeof buf - 1, &got, nullptr);
+  CloseHandle(f);
+  std::string text(buf, got), line;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
+    pos = end + 1;
+  }
+  return fallback;
+}
+
+// ---- objects and their vtables -------------------------------------------------------------
+
+struct Obj {
+  void** vtbl;
+  const char* name;
+  LONG refs;
+};
+
+HRESULT STDMETHODCALLTYPE qi(Obj* o, const GUID*, void** out) {
+  if (!out) return E_POINTER;
+  *out = o;
+  InterlockedIncrement(&o->refs);
+  return S_OK;
+}
+ULONG STDMETHODCALLTYPE addRef(Obj* o) {
+  log(std::string("AddRef ") + o->name);
+  return ULONG(InterlockedIncrement(&o->refs));
+}
+ULONG STDMETHODCALLTYPE release(Obj* o) { return ULONG(InterlockedDecrement(&o->refs)); }
+
+template <int N>
+HRESULT STDMETHODCALLTYPE unexpected(Obj* o) {
+  log(std::string("unexpected ") + o->name + " slot " + std::to_string(N));
+  return E_NOTIMPL;
+}
+
+template <std::size_t Size, std::size_t... I>
+std::array<void*, Size> stubTable(std::index_sequence<I...>) {
+  return {reinterpret_cast<void*>(&unexpected<int(I)>)...};
+}
+
+template <std::size_t Size>
+struct Table {
+  std::array<void*, Size> slots = stubTable<Size>(std::make_index_sequence<Size>{});
+  Table() {
+    slots[0] = reinterpret_cast<void*>(&qi);
+    slots[1] = reinterpret_cast<void*>(&addRef);
+    slots[2] = reinterpret_cast<void*>(&release);
+  }
+  template <typename F>
+  Table& at(int i, F f) {
+    slots[i] = reinterpret_cast<void*>(f);
+    return *this;
+  }
+  void** get() { return slots.data(); }
+};
+
+// A handler object of the program: completion handlers take (result, object), event handlers
+// (sender, arguments).
+using CompletionInvoke = HRESULT(STDMETHODCALLTYPE*)(void* self, uint64_t result, void* object);
+using EventInvoke = HRESULT(STDMETHODCALLTYPE*)(void* self, void* sender, void* args);
+using AddRefFn = ULONG(STDMETHODCALLTYPE*)(void* self);
+
+void* slotOf(void* object, int i) { return (*static_cast<void***>(object))[i]; }
+
+void complete(void* handler, HRESULT hr, void* object) {
+  uint64_t word = 0xBAD0C0DE00000000ull | uint32_t(hr);
+  reinterpret_cast<CompletionInvoke>(slotOf(handler, 3))(handler, word, object);
+}
+
+Obj environment, controller, webview, settings;
+void* environmentHandler;
+void* controllerHandler;
+enum Ev { evMessage, evNewWindow, evPermission, evTitle, evNavStarting, evCount };
+const char* evNames[evCount] = {"WebMessageReceived", "NewWindowRequested", "PermissionRequested",
+                                "DocumentTitleChanged", "NavigationStarting"};
+std::vector<void*> handlers[evCount];
+std::string source = "about:blank";
+std::string title;
+uint64_t lastNavigation = 100;
+std::deque<std::string> hostNavigations;
+bool heldEnvironment, heldController;
+
+void raise(Ev ev, void* args) {
+  for (void* h : handlers[ev]) reinterpret_cast<EventInvoke>(slotOf(h, 3))(h, &webview, args);
+}
+
+// ---- event arguments -------------------------------------------------------------------------
+
+struct MessageArgs : Obj {
+  std::string source, text;
+  bool isString;
+};
+HRESULT STDMETHODCALLTYPE msgSource(MessageArgs* a, wchar_t** out) {
+  if (!out) return E_POINTER;
+  *out = coString(a->source);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE msgAsJson(MessageArgs* a, wchar_t** out) {
+  *out = coString("\"" + a->text + "\"");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE msgTryString(MessageArgs* a, wchar_t** out) {
+  if (!out) return E_POINTER;
+  if (!a->isString) {
+    *out = nullptr;
+    return E_INVALIDARG;
+  }
+  *out = coString(a->text);
+  return S_OK;
+}
+
+struct NewWindowArgs : Obj {
+  std::string uri;
+  BOOL handled;
+};
+HRESULT STDMETHODCALLTYPE nwUri(NewWindowArgs* a, wchar_t** out) {
+  *out = coString(a->uri);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE nwPutHandled(NewWindowArgs* a, BOOL v) {
+  log("put_Handled " + std::to_string(v));
+  a->handled = v;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE nwGetHandled(NewWindowArgs* a, BOOL* v) {
+  *v = a->handled;
+  return S_OK;
+}
+
+struct PermissionArgs : Obj {
+  std::string uri;
+  int kind, state;
+};
+HRESULT STDMETHODCALLTYPE permUri(PermissionArgs* a, wchar_t** out) {
+  *out = coString(a->uri);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE permKind(PermissionArgs* a, int* k) {
+  *k = a->kind;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE permGetState(PermissionArgs* a, int* s) {
+  *s = a->state;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE permPutState(PermissionArgs* a, int s) {
+  log("put_State " + std::to_string(s) + " " + a->uri);
+  a->state = s;
+  return S_OK;
+}
+
+struct NavArgs : Obj {
+  std::string uri;
+  BOOL redirected, cancel;
+  uint64_t id;
+};
+HRESULT STDMETHODCALLTYPE navUri(NavArgs* a, wchar_t** out) {
+  *out = coString(a->uri);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE navUserInitiated(NavArgs*, BOOL* v) {
+  *v = TRUE;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE navRedirected(NavArgs* a, BOOL* v) {
+  *v = a->redirected;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE navGetCancel(NavArgs* a, BOOL* v) {
+  *v = a->cancel;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE navPutCancel(NavArgs* a, BOOL v) {
+  log("put_Cancel " + std::to_string(v) + " " + a->uri);
+  a->cancel = v;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE navId(NavArgs* a, UINT64* v) {
+  *v = a->id;
+  return S_OK;
+}
+
+Table<8> messageTable = Table<8>().at(3, &msgSource).at(4, &msgAsJson).at(5, &msgTryString);
+Table<12> newWindowTable = Table<12>().at(3, &nwUri).at(6, &nwPutHandled).at(7, &nwGetHandled);
+Table<10> permissionTable = Table<10>().at(3, &permUri).at(4, &permKind).at(6, &permGetState).at(7, &permPutState);
+Table<12> navTable =
+    Table<12>().at(3, &navUri).at(4, &navUserInitiated).at(5, &navRedirected).at(7, &navGetCancel).at(8, &navPutCancel).at(9, &navId);
+
+// A navigation: starting events for the address and each redirect, then the commit.
+bool navigateView(const std::vector<std::string>& chain) {
+  uint64_t id = ++lastNavigation;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    NavArgs a{};
+    a.vtbl = navTable.get();
+    a.name = "NavigationStartingEventArgs";
+    a.uri = chain[i];
+    a.redirected = i > 0;
+    a.id = id;
+    raise(evNavStarting, &a);
+    if (a.cancel) return false;
+  }
+  source = chain.back();
+  log("commit " + source);
+  return true;
+}
+
+// ---- the web view ----------------------------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE setGet(Obj* o, BOOL* v) {
+  *v = TRUE;
+  (void)o;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE putStatusBar(Obj*, BOOL v) {
+  log("put_IsStatusBarEnabled " + std::to_string(v));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE putDevTools(Obj*, BOOL v) {
+  log("put_AreDevToolsEnabled " + std::to_string(v));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE putZoomControl(Obj*, BOOL v) {
+  log("put_IsZoomControlEnabled " + std::to_string(v));
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getSettings(Obj*, Obj** out) {
+  log("get_Settings");
+  if (!out) return E_POINTER;
+  InterlockedIncrement(&settings.refs);
+  *out = &settings;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE getSource(Obj*, wchar_t** out) {
+  if (!out) return E_POINTER;
+  *out = coString(source);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE navigate(Obj*, const wchar_t* uri) {
+  if (!uri) return E_INVALIDARG;
+  log("Navigate " + utf8(uri));
+  // Like the runtime, the navigation itself starts a little later, from the message loop.
+  hostNavigations.push_back(utf8(uri));
+  PostMessageW(control, WM_APP + 10, 0, 0);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE postString(Obj*, const wchar_t* text) {
+  if (!text) return E_INVALIDARG;
+  log("PostWebMessageAsString " + utf8(text));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE getTitle(Obj*, wchar_t** out) {
+  if (!out) return E_POINTER;
+  *out = coString(title);
+  return S_OK;
+}
+
+template <int E>
+HRESULT STDMETHODCALLTYPE addEvent(Obj*, void* handler, int64_t* token) {
+  if (!token || !handler) {
+    log(std::string("add_") + evNames[E] + " refused: no token");
+    return E_POINTER;
+  }
+  *token = 1000 + E;
+  reinterpret_cast<AddRefFn>(slotOf(handler, 1))(handler);
+  handlers[E].push_back(handler);
+  log(std::string("add_") + evNames[E]);
+  return S_OK;
+}
+
+// ---- the controller --------------------------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE putVisible(Obj*, BOOL v) {
+  log("put_IsVisible " + std::to_string(v));
+  if (viewWindow) ShowWindow(viewWindow, v ? SW_SHOWNA : SW_HIDE);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE putBounds(Obj*, RECT r) {
+  log("put_Bounds " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+      std::to_string(r.bottom));
+  if (viewWindow)
+    SetWindowPos(viewWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE moveFocus(Obj*, int reason) {
+  log("MoveFocus " + std::to_string(reason));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE notifyMoved(Obj*) {
+  log("NotifyParentWindowPositionChanged");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE closeController(Obj*) {
+  log("Close");
+  if (viewWindow) DestroyWindow(viewWindow);
+  viewWindow = nullptr;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE getCoreWebView2(Obj*, Obj** out) {
+  log("get_CoreWebView2");
+  if (!out) return E_POINTER;
+  InterlockedIncrement(&webview.refs);
+  *out = &webview;
+  return S_OK;
+}
+
+LRESULT CALLBACK viewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r;
+    GetClientRect(h, &r);
+    HBRUSH b = CreateSolidBrush(RGB(0x24, 0x2A, 0x38));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0xE6, 0xE8, 0xEE));
+    std::wstring t = L"web view stand-in: " + utf16(source);
+    DrawTextW(dc, t.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+void finishController(const std::string& mode) {
+  if (mode == "fail") return complete(controllerHandler, E_FAIL, nullptr);
+  if (mode == "null") return complete(controllerHandler, S_OK, nullptr);
+  complete(controllerHandler, S_OK, &controller);
+}
+
+HRESULT STDMETHODCALLTYPE createController(Obj*, HWND parent, void* handler) {
+  log("CreateCoreWebView2Controller " + std::string(IsWindow(parent) ? "window" : "no-window"));
+  if (!handler) return E_POINTER;
+  controllerHandler = handler;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = viewProc;
+  wc.hInstance = self;
+  wc.lpszClassName = L"BhStandInView";
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  RegisterClassW(&wc);
+  viewWindow = CreateWindowExW(0, L"BhStandInView", L"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, self, nullptr);
+  std::string mode = scriptValue("controller", "ok");
+  if (mode == "never") return S_OK;
+  if (mode == "hold") {
+    heldController = true;
+    return S_OK;
+  }
+  PostMessageW(control, WM_APP + 12, 0, 0);
+  return S_OK;
+}
+
+Table<8> environmentTable = Table<8>().at(3, &createController);
+Table<30> controllerTable = Table<30>()
+                                .at(4, &putVisible)
+                                .at(6, &putBounds)
+                                .at(12, &moveFocus)
+                                .at(23, &notifyMoved)
+                                .at(24, &closeController)
+                                .at(25, &getCoreWebView2);
+Table<70> webviewTable = Table<70>()
+                             .at(3, &getSettings)
+                             .at(4, &getSource)
+                             .at(5, &navigate)
+                             .at(7, &addEvent<evNavStarting>)
+                             .at(23, &addEvent<evPermission>)
+                             .at(33, &postString)
+                             .at(34, &addEvent<evMessage>)
+                             .at(44, &addEvent<evNewWindow>)
+                             .at(46, &addEvent<evTitle>)
+                             .at(48, &getTitle);
+Table<24> settingsTable =
+    Table<24>().at(9, &setGet).at(10, &putStatusBar).at(11, &setGet).at(12, &putDevTools).at(17, &setGet).at(18, &putZoomControl);
+
+void finishEnvironment() {
+  std::string mode = scriptValue("environment", "ok");
+  if (mode == "fail") return complete(environmentHandler, E_FAIL, nullptr);
+  if (mode == "null") return complete(environmentHandler, S_OK, nullptr);
+  complete(environmentHandler, S_OK, &environment);
+}
+
+// ---- the control window ----------------------------------------------------------------------
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t j = s.find(' ', i);
+    if (j == std::string::npos) j = s.size();
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+LRESULT command(const std::string& cmd) {
+  log("> " + cmd);
+  std::string verb = cmd.substr(0, cmd.find(' '));
+  std::string rest = cmd.size() > verb.size() ? cmd.substr(verb.size() + 1) : "";
+  if (verb == "message" || verb == "nonstring") {
+    MessageArgs a{};
+    a.vtbl = messageTable.get();
+    a.name = "WebMessageReceivedEventArgs";
+    std::size_t sp = rest.find(' ');
+    a.source = rest.substr(0, sp);
+    a.text = sp == std::string::npos ? "" : rest.substr(sp + 1);
+    a.isString = verb == "message";
+    raise(evMessage, &a);
+    return 1;
+  }
+  if (verb == "title") {
+    title = rest;
+    raise(evTitle, nullptr);
+    return 1;
+  }
+  if (verb == "newwindow") {
+    NewWindowArgs a{};
+    a.vtbl = newWindowTable.get();
+    a.name = "NewWindowRequestedEventArgs";
+    a.uri = rest;
+    raise(evNewWindow, &a);
+    return a.handled;
+  }
+  if (verb == "navigate") return navigateView(words(rest));
+  if (verb == "permission") {
+    PermissionArgs a{};
+    a.vtbl = permissionTable.get();
+    a.name = "PermissionRequestedEventArgs";
+    std::size_t sp = rest.find(' ');
+    a.kind = std::stoi(rest.substr(0, sp));
+    a.uri = rest.substr(sp + 1);
+    raise(evPermission, &a);
+    return a.state;
+  }
+  if (verb == "release") {
+    if (heldEnvironment) {
+      heldEnvironment = false;
+      complete(environmentHandler, S_OK, &environment);
+    } else if (heldController) {
+      heldController = false;
+      complete(controllerHandler, S_OK, &controller);
+    }
+    return 1;
+  }
+  log("unknown command " + cmd);
+  return 0;
+}
+
+LRESULT CALLBACK controlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_COPYDATA: {
+      auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
+      return command(std::string(static_cast<const char*>(cds->lpData), cds->cbData));
+    }
+    case WM_APP + 10:
+      if (!hostNavigations.empty()) {
+        std::string uri = hostNavigations.front();
+        hostNavigations.pop_front();
+        navigateView({uri});
+      }
+      return 0;
+    case WM_APP + 11:
+      finishEnvironment();
+      return 0;
+    case WM_APP + 12:
+      finishController(scriptValue("controller", "ok"));
+      return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+void makeObjects() {
+  environment = {environmentTable.get(), "environment", 1};
+  controller = {controllerTable.get(), "controller", 1};
+  webview = {webviewTable.get(), "webview", 1};
+  settings = {settingsTable.get(), "settings", 1};
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool checkRunningInstance, int runtimeType, const wchar_t* userDataFolder, void* options, void* handler) {
+  windowThread = GetCurrentThreadId();
+  makeObjects();
+  wchar_t buf[32768];
+  std::string bg = GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", buf, 32768) ? utf8(buf) : "<unset>";
+  std::string args = GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", buf, 32768) ? utf8(buf) : "<unset>";
+  log("CreateWebViewEnvironmentWithOptionsInternal " + std::to_string(checkRunningInstance) + " " +
+      std::to_string(runtimeType) + " " + utf8(userDataFolder) + " " + (options ? "options" : "null"));
+  log("env WEBVIEW2_DEFAULT_BACKGROUND_COLOR=" + bg);
+  log("env WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=" + args);
+  DWORD attr = userDataFolder ? GetFileAttributesW(userDataFolder) : INVALID_FILE_ATTRIBUTES;
+  log(std::string("user-data folder ") + (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) ? "exists" : "missing"));
+  if (!handler) return E_POINTER;
+  if (scriptValue("entry", "ok") == "fail") return E_FAIL;
+  environmentHandler = handler;
+
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = controlProc;
+  wc.hInstance = self;
+  wc.lpszClassName = L"BhStandInControl";
+  RegisterClassW(&wc);
+  control = CreateWindowExW(0, L"BhStandInControl", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
+
+  std::string mode = scriptValue("environment", "ok");
+  if (mode == "hold") heldEnvironment = true;
+  else if (mode != "never") PostMessageW(control, WM_APP + 11, 0, 0);
+  return S_OK;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    self = instance;
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(instance, path, MAX_PATH);
+    folder.assign(path, n);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+  }
+  return TRUE;
+}
