@@ -1,0 +1,238 @@
+// install under Wine with the real reg.exe and cmd.exe: the files, the registry, the scripts the
+// PowerShell stand-in received, running copies, and the ways an installation fails.
+#include "fixture.h"
+
+namespace bh::test {
+namespace {
+
+std::string selfBytes() { return readAll(selfPath().value()); }
+
+class Install : public InstallTest {
+ protected:
+  // A running installed copy: the probe placed at the installed path and started.
+  struct Running {
+    unique_handle process;
+    HWND window = nullptr;
+  };
+  Running startRunningCopy(const std::string& mode) {
+    createFolder(folder).value();
+    EXPECT_TRUE(CopyFileW(wide(toolPath("install_running_copy.exe")).c_str(), wide(exe).c_str(), FALSE));
+    std::wstring cmd = wide(quote(exe) + " " + mode);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    Running r;
+    if (!CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      ADD_FAILURE() << "cannot start the running copy";
+      return r;
+    }
+    unique_handle thread(pi.hThread);
+    r.process.reset(pi.hProcess);
+    waitFor([&] {
+      for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"BrenthollowWindow", nullptr));) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == pi.dwProcessId) r.window = w;
+      }
+      return r.window != nullptr;
+    });
+    EXPECT_TRUE(r.window) << "the running copy shows no window";
+    return r;
+  }
+};
+
+TEST_F(Install, FreshInstallationWritesEverything) {
+  auto fresh = install(false, false);
+  ASSERT_TRUE(fresh) << fresh.error().text();
+  EXPECT_TRUE(*fresh);
+  EXPECT_TRUE(readAll(exe) == selfBytes()) << "the installed executable is not a byte copy";
+  EXPECT_FALSE(fileExists(exe + ".new"));
+  expectWebFilesIn(joinPath(folder, "app"));
+  expectRegistered(exe, folder);
+  EXPECT_FALSE(regQuery(kRunKey, "Brenthollow")) << "autostart was not chosen";
+
+  // The one PowerShell run received exactly the shortcut script, through -EncodedCommand.
+  auto ps = callsOf("powershell.exe");
+  ASSERT_EQ(ps.size(), 1u);
+  EXPECT_EQ(ps[0]["script"], shortcutScript(exe, folder, false));
+  EXPECT_EQ(ps[0]["args"], powershellArgs(shortcutScript(exe, folder, false)));
+  EXPECT_TRUE(callsOf("rundll32.exe").empty());
+}
+
+TEST_F(Install, UpdateKeepsDesktopShortcutAndRunValue) {
+  ASSERT_TRUE(install(true, true));
+  EXPECT_EQ(regQuery(kRunKey, "Brenthollow"), (RegValue{"REG_SZ", quote(exe) + " --min"}));
+  regSetText(R"(Software\Microsoft\Windows\CurrentVersion\Run)", "Brenthollow", "kept by the user");
+
+  auto again = install(false, false);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again) << "an update is not fresh";
+  EXPECT_EQ(regQuery(kRunKey, "Brenthollow"), (RegValue{"REG_SZ", "kept by the user"}));
+  expectRegistered(exe, folder);
+  // The update's script only makes the programs-folder shortcut; the desktop one stays as it is.
+  auto ps = callsOf("powershell.exe");
+  ASSERT_EQ(ps.size(), 2u);
+  EXPECT_EQ(ps[0]["script"], shortcutScript(exe, folder, true));
+  EXPECT_EQ(ps[1]["script"], shortcutScript(exe, folder, false));
+}
+
+TEST_F(Install, RunningCopyIsMovedAsideAndTerminated) {
+  Running copy = startRunningCopy("--hold");
+  std::string copyBytes = readAll(exe);
+  auto r = install(false, false);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_FALSE(*r);
+  EXPECT_TRUE(readAll(exe) == selfBytes());
+  EXPECT_TRUE(readAll(exe + ".old") == copyBytes) << "the running copy was not moved to .old";
+  EXPECT_FALSE(fileExists(exe + ".new"));
+  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 5000), WAIT_OBJECT_0) << "the running copy was not terminated";
+  DWORD code = 1;
+  GetExitCodeProcess(copy.process.get(), &code);
+  EXPECT_EQ(code, 0u);
+
+  // The next installation clears the moved-aside file away.
+  ASSERT_TRUE(install(false, false));
+  EXPECT_FALSE(fileExists(exe + ".old"));
+}
+
+TEST_F(Install, CopyThatCannotBeMovedFailsCleanly) {
+  Running copy = startRunningCopy("--hold-no-move");
+  std::string copyBytes = readAll(exe);
+  auto r = install(true, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().op, "replace");
+  EXPECT_EQ(r.error().path, exe);
+  EXPECT_FALSE(r.error().reason.empty());
+  // Nothing half done: the old copy in place, no leftovers, nothing registered, nothing run.
+  EXPECT_TRUE(readAll(exe) == copyBytes);
+  EXPECT_FALSE(fileExists(exe + ".new"));
+  EXPECT_FALSE(fileExists(exe + ".old"));
+  EXPECT_FALSE(regKeyExists(kEntryKey));
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(WaitForSingleObject(copy.process.get(), 0), DWORD(WAIT_TIMEOUT)) << "a failed install closed the copy";
+  TerminateProcess(copy.process.get(), 0);
+  WaitForSingleObject(copy.process.get(), 5000);
+}
+
+// Wine runs these tests as root, where the read-only attribute and folder rights do not stop a
+// write; a file held open without sharing blocks it the way Windows blocks a denied one.
+unique_file holdExclusively(const std::string& path) {
+  return unique_file(CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr));
+}
+
+TEST_F(Install, BlockedPlacesGiveClearErrors) {
+  // A file where the installation folder belongs.
+  writeFile(folder, "not a folder").value();
+  auto r = install(false, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().op, "create folder");
+  EXPECT_EQ(r.error().path, folder);
+  EXPECT_FALSE(r.error().reason.empty());
+  DeleteFileW(wide(folder).c_str());
+
+  // The copy's temporary file cannot be written.
+  createFolder(folder).value();
+  {
+    unique_file held = holdExclusively(exe + ".new");
+    ASSERT_TRUE(held);
+    r = install(false, false);
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().path, exe + ".new");
+  EXPECT_NE(r.error().text().find(exe + ".new: "), std::string::npos) << r.error().text();
+  EXPECT_FALSE(fileExists(exe));
+  DeleteFileW(wide(exe + ".new").c_str());
+
+  // A carried page cannot be written: the executable is in place, but the installation is not done.
+  createFolder(joinPath(folder, "app")).value();
+  std::string page = joinPath(folder, "app\\index.html");
+  {
+    unique_file held = holdExclusively(page);
+    ASSERT_TRUE(held);
+    r = install(false, false);
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().path, page);
+  EXPECT_FALSE(r.error().reason.empty());
+
+  EXPECT_FALSE(regKeyExists(kEntryKey));
+  EXPECT_FALSE(regKeyExists(kSchemeKey));
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(Install, ProfileWithApostropheAndNoLocalAppData) {
+  std::string profile = dir / "O'Brien";
+  createFolder(profile).value();
+  localVar.set(std::nullopt);
+  profileVar.set(profile);
+  std::string home = joinPath(profile, "AppData\\Local\\Brenthollow");
+  std::string homeExe = joinPath(home, "Brenthollow.exe");
+  EXPECT_EQ(baseDir(), home);
+  auto r = install(false, false);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(readAll(homeExe) == selfBytes());
+  expectWebFilesIn(joinPath(home, "app"));
+  expectRegistered(homeExe, home);
+  auto ps = callsOf("powershell.exe");
+  ASSERT_EQ(ps.size(), 1u);
+  std::string script = ps[0]["script"];
+  EXPECT_EQ(script, shortcutScript(homeExe, home, false));
+  EXPECT_NE(script.find("$s.TargetPath='" + dir.path() + "\\O''Brien\\AppData\\Local\\Brenthollow\\Brenthollow.exe'"),
+            std::string::npos);
+}
+
+TEST_F(Install, NoProfileAtAllIsAnErrorNotAFolderHere) {
+  localVar.set(std::nullopt);
+  profileVar.set(std::nullopt);
+  std::string here = dir / "cwd";
+  createFolder(here).value();
+  wchar_t before[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, before);
+  SetCurrentDirectoryW(wide(here).c_str());
+  auto r = install(false, false);
+  SetCurrentDirectoryW(before);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().op, "find installation folder");
+  EXPECT_FALSE(fileExists(joinPath(here, "AppData"))) << "installed relative to the current folder";
+  EXPECT_FALSE(regKeyExists(kEntryKey));
+}
+
+TEST_F(Install, OldProductLeftoversGo) {
+  std::string old = joinPath(local, "Kelderwyn Voice");
+  createFolder(joinPath(old, "sub folder")).value();
+  writeFile(joinPath(old, "sub folder\\it's.txt"), "x").value();
+  regSetText(R"(Software\Microsoft\Windows\CurrentVersion\Uninstall\KelderwynVoice)", "DisplayName", "Kelderwyn Voice");
+  ASSERT_TRUE(install(false, false));
+  EXPECT_FALSE(regKeyExists(kOldEntryKey));
+  // Removed by a detached cmd.exe that install does not wait for.
+  EXPECT_TRUE(waitFor([&] { return !fileExists(old); }, 15000)) << "the old product's folder is still there";
+  EXPECT_TRUE(fileExists(folder));
+}
+
+TEST_F(Install, CopyOntoItselfCopiesNothing) {
+  std::string self = selfPath().value();
+  EXPECT_TRUE(copySelf(upper(self)));
+  EXPECT_TRUE(copySelf(self.substr(0, self.find_last_of('\\')) + "\\.\\" + self.substr(self.find_last_of('\\') + 1)));
+  EXPECT_FALSE(fileExists(self + ".new"));
+  EXPECT_FALSE(fileExists(upper(self) + ".new"));
+}
+
+TEST_F(Install, CloseOldInstancesSparesThisProcess) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"BrenthollowWindow";
+  RegisterClassW(&wc);
+  unique_hwnd own(CreateWindowExW(0, L"BrenthollowWindow", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                  wc.hInstance, nullptr));
+  ASSERT_TRUE(own);
+  Running other = startRunningCopy("");
+  closeOldInstances();
+  EXPECT_EQ(WaitForSingleObject(other.process.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(IsWindow(own.get()));
+  own.reset();
+  UnregisterClassW(L"BrenthollowWindow", wc.hInstance);
+}
+
+}  // namespace
+}  // namespace bh::test

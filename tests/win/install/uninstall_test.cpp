@@ -1,0 +1,68 @@
+// uninstall under Wine: the question, the script the PowerShell stand-in received, the registry
+// read back with reg.exe, and the folder removed by a detached cmd.exe about two seconds later.
+#include "fixture.h"
+#include "startup/startup_win.h"
+
+namespace bh::test {
+namespace {
+
+class Uninstall : public InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    ASSERT_TRUE(install(true, true));
+    regSetText(R"(Software\Microsoft\Windows\CurrentVersion\Run)", "Other", "other.exe");
+    DeleteFileW(wide(joinPath(records, "calls.jsonl")).c_str());
+  }
+  void TearDown() override {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, LR"(Software\Microsoft\Windows\CurrentVersion\Run)", L"Other");
+    InstallTest::TearDown();
+  }
+};
+
+TEST_F(Uninstall, AnsweredYesRemovesEverything) {
+  std::vector<SeenBox> boxes;
+  {
+    BoxProbe probe(IDYES);
+    uninstall();
+    boxes = probe.boxes();
+  }
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, tr("ask"));
+  EXPECT_TRUE(boxes[0].yesNo);
+  EXPECT_EQ(boxes[1].text, tr("done"));
+  EXPECT_FALSE(boxes[1].yesNo);
+
+  auto ps = callsOf("powershell.exe");
+  ASSERT_EQ(ps.size(), 1u);
+  EXPECT_EQ(ps[0]["script"], stopScript(folder, GetCurrentProcessId()));
+
+  EXPECT_FALSE(regKeyExists(kSchemeKey));
+  EXPECT_FALSE(regKeyExists(kEntryKey));
+  EXPECT_FALSE(regQuery(kRunKey, "Brenthollow"));
+  EXPECT_EQ(regQuery(kRunKey, "Other"), (RegValue{"REG_SZ", "other.exe"})) << "another program's Run value went";
+
+  // The folder outlives the call and goes a little later.
+  EXPECT_TRUE(fileExists(exe));
+  EXPECT_TRUE(waitFor([&] { return !fileExists(folder); }, 15000)) << "the installation folder is still there";
+  EXPECT_TRUE(fileExists(local));
+}
+
+TEST_F(Uninstall, AnsweredNoChangesNothing) {
+  {
+    BoxProbe probe(IDNO);
+    uninstall();
+    auto boxes = probe.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, tr("ask"));
+  }
+  EXPECT_TRUE(calls().empty());
+  expectRegistered(exe, folder);
+  EXPECT_EQ(regQuery(kRunKey, "Brenthollow"), (RegValue{"REG_SZ", quote(exe) + " --min"}));
+  Sleep(3500);  // longer than a removal would take
+  EXPECT_TRUE(fileExists(exe));
+  expectWebFilesIn(joinPath(folder, "app"));
+}
+
+}  // namespace
+}  // namespace bh::test

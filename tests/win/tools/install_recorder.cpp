@@ -1,0 +1,43 @@
+// Stands in for the programs the installer starts (powershell.exe, rundll32.exe, the browsers):
+// appends one JSON line per run to %BH_RECORD_DIR%\calls.jsonl with its own path, its arguments
+// as its C runtime split them, and, for -EncodedCommand, the script decoded from Base64 of
+// UTF-16LE. Exits with %BH_RECORD_EXIT% (default 0). Without BH_RECORD_DIR it does nothing.
+#include <nlohmann/json.hpp>
+
+#include "base/base64.h"
+#include "base/fs_win.h"
+#include "base/raii_win.h"
+#include "base/utf.h"
+#include "base/win.h"
+
+namespace {
+
+nlohmann::json decodeScript(const std::string& base64) {
+  auto bytes = bh::base64Decode(base64);
+  if (!bytes || bytes->size() % 2) return nullptr;
+  std::u16string units;
+  for (std::size_t i = 0; i < bytes->size(); i += 2)
+    units += char16_t(uint8_t((*bytes)[i]) | uint8_t((*bytes)[i + 1]) << 8);
+  return bh::toUtf8(units);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::string dir = bh::envVar("BH_RECORD_DIR");
+  if (dir.empty()) return 0;
+  nlohmann::json call;
+  call["exe"] = bh::selfPath().value_or("");
+  call["args"] = nlohmann::json::array();
+  for (int i = 1; i < argc; ++i) call["args"].push_back(bh::narrow(argv[i]));
+  call["cmdline"] = bh::narrow(GetCommandLineW());
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::wstring_view(argv[i]) == L"-EncodedCommand") call["script"] = decodeScript(bh::narrow(argv[i + 1]));
+  std::string line = call.dump() + "\n";
+  bh::unique_file f(CreateFileW(bh::wide(bh::joinPath(dir, "calls.jsonl")).c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (f) WriteFile(f.get(), line.data(), DWORD(line.size()), &written, nullptr);
+  std::string code = bh::envVar("BH_RECORD_EXIT");
+  return code.empty() ? 0 : std::stoi(code);
+}
