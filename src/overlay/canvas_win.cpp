@@ -15,8 +15,10 @@ namespace bh {
 
 using namespace Gdiplus;
 
+// The caches below live until the process ends and are never destroyed: the overlay thread and
+// picture tasks may still be using them while the process exits.
 namespace {
-std::mutex procMu;  // the function cache lock: guards only the map
+std::mutex& procMu = *new std::mutex;  // the function cache lock: guards only the map
 
 HMODULE gdiplusModule() {
   // Loaded once and kept for the life of the process, as GDI+ is never shut down.
@@ -73,7 +75,7 @@ std::atomic<long> avatarsLive = 0;
 }  // namespace
 
 void* gpResolve(const char* name) {
-  static std::unordered_map<std::string, void*> procs;
+  static auto& procs = *new std::unordered_map<std::string, void*>;
   std::lock_guard lock(procMu);
   auto it = procs.find(name);
   if (it != procs.end()) return it->second;
@@ -165,7 +167,7 @@ void gpCanvas::image(const void* picture, float x, float y, float w, float h) {
 
 namespace {
 // The caches are used by the paints; the lock only matters when tests draw from other threads.
-std::mutex cacheMu;
+std::mutex& cacheMu = *new std::mutex;
 
 GpFontFamily* fontFamily(bool bold, bool& semibold) {
   static const wchar_t* const boldNames[] = {L"Segoe UI Semibold", L"Segoe UI", L"Arial"};
@@ -185,7 +187,7 @@ GpFontFamily* fontFamily(bool bold, bool& semibold) {
 
 GpFont* gpFont(bool bold, float size) {
   // Keyed by size and weight; the family asked for is always "Segoe UI".
-  static std::map<std::pair<float, bool>, GpFont*> fonts;
+  static auto& fonts = *new std::map<std::pair<float, bool>, GpFont*>;
   std::lock_guard lock(cacheMu);
   auto key = std::pair(size, bold);
   if (auto it = fonts.find(key); it != fonts.end() && it->second) return it->second;
@@ -201,7 +203,7 @@ GpFont* gpFont(bool bold, float size) {
 }
 
 GpStringFormat* gpFormat(int align) {
-  static std::map<int, GpStringFormat*> formats;
+  static auto& formats = *new std::map<int, GpStringFormat*>;
   std::lock_guard lock(cacheMu);
   if (auto it = formats.find(align); it != formats.end()) return it->second;
   GpStringFormat* f = nullptr;

@@ -121,9 +121,15 @@ LRESULT CALLBACK overlayProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
         if (ovBlockedNow() != ovIsBlocked()) ovPaint(window);
       }
       return 0;
-    case kOvRepaint:
+    case kOvRepaint: {
+      // One paint shows the latest records, so repaints queued behind this one are dropped: a
+      // burst of picture messages costs one paint, not one each.
+      MSG queued;
+      while (PeekMessageW(&queued, window, kOvRepaint, kOvRepaint, PM_REMOVE)) {
+      }
       ovPaint(window);
       return 0;
+    }
     default:
       return DefWindowProcW(window, msg, wp, lp);
   }
@@ -144,7 +150,8 @@ void overlayLoop(std::promise<void> ready) {
 }  // namespace
 
 ovShared& ovStore() {
-  static ovShared store({ovStart, ovKick, kickAfterNote, ovClock::now});
+  // Never destroyed: the overlay thread and picture tasks run until the process is gone.
+  static ovShared& store = *new ovShared({ovStart, ovKick, kickAfterNote, ovClock::now});
   return store;
 }
 

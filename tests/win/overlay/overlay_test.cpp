@@ -1,0 +1,425 @@
+// The overlay under Wine: the GDI+ canvas and pictures, and the real layered window painted by its
+// own thread, captured from the composited screen (Xvfb + xcompmgr) with ImageMagick's import.
+// The screenshots stay in tests\screens for a look.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "../support.h"
+#include "base/base64.h"
+#include "overlay/canvas_win.h"
+#include "overlay/fullscreen_win.h"
+#include "overlay/overlay.h"
+#include "overlay/render.h"
+#include "overlay/window_win.h"
+
+namespace bh::test {
+namespace {
+using namespace Gdiplus;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+bool similar(const Rgb& a, const Rgb& b, int tol) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+// A premultiplied ARGB colour of alpha a composited over a background.
+Rgb over(ovColor c, int a, const Rgb& bg) {
+  auto ch = [&](int shift, int under) { return int(((c >> shift) & 0xFF) * 236 / 255.0 * a / 236 + under * (255 - a) / 255.0); };
+  return {ch(16, bg.r), ch(8, bg.g), ch(0, bg.b)};
+}
+
+struct imageDeleter {
+  void operator()(GpImage* i) const { GP(GdipDisposeImage, i); }
+};
+using image = std::unique_ptr<GpImage, imageDeleter>;
+
+Rgb pixelOf(GpImage* img, int x, int y, int* alpha = nullptr) {
+  ARGB c = 0;
+  GP(GdipBitmapGetPixel, static_cast<GpBitmap*>(img), x, y, &c);
+  if (alpha) *alpha = int(c >> 24);
+  return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+}
+
+// A PNG of w x h in one colour, with optional bands of another colour on its left and right.
+std::string png(int w, int h, ovColor fill, int band = 0, ovColor bandColour = 0) {
+  GpBitmap* bmp = nullptr;
+  GP(GdipCreateBitmapFromScan0, w, h, 0, PixelFormat32bppARGB, nullptr, &bmp);
+  image owner(bmp);
+  GpGraphics* g = nullptr;
+  GP(GdipGetImageGraphicsContext, bmp, &g);
+  GP(GdipGraphicsClear, g, ARGB(fill));
+  if (band) {
+    GpSolidFill* brush = nullptr;
+    GP(GdipCreateSolidFill, ARGB(bandColour), &brush);
+    GP(GdipFillRectangleI, g, brush, 0, 0, band, h);
+    GP(GdipFillRectangleI, g, brush, w - band, 0, band, h);
+    GP(GdipDeleteBrush, brush);
+  }
+  GP(GdipDeleteGraphics, g);
+  IStream* raw = nullptr;
+  CreateStreamOnHGlobal(nullptr, TRUE, &raw);
+  com_ptr<IStream> stream(raw);
+  const CLSID pngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+  GP(GdipSaveImageToStream, bmp, stream.get(), &pngEncoder, nullptr);
+  STATSTG st{};
+  stream->Stat(&st, STATFLAG_NONAME);
+  LARGE_INTEGER zero{};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  std::string bytes(std::size_t(st.cbSize.QuadPart), '\0');
+  ULONG got = 0;
+  stream->Read(bytes.data(), ULONG(bytes.size()), &got);
+  return bytes;
+}
+
+constexpr ovColor kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+
+TEST(OverlayCanvas, FontsAndMeasure) {
+  ASSERT_TRUE(gpStart());
+  EXPECT_NE(gpFont(true, 14), nullptr);
+  EXPECT_NE(gpFont(false, 11.5f), nullptr);
+  EXPECT_EQ(gpFont(true, 14), gpFont(true, 14));
+  EXPECT_NE(gpFormat(0), gpFormat(1));
+  GpBitmap* bmp = nullptr;
+  GP(GdipCreateBitmapFromScan0, 4, 4, 0, PixelFormat32bppPARGB, nullptr, &bmp);
+  image owner(bmp);
+  GpGraphics* g = nullptr;
+  GP(GdipGetImageGraphicsContext, bmp, &g);
+  gpCanvas c(g);
+  EXPECT_EQ(c.measure("", true, 14), 0);
+  float one = c.measure("Speaker", true, 14), two = c.measure("Speaker Speaker", true, 14);
+  EXPECT_GT(one, 20);
+  EXPECT_GT(two, 1.8f * one);
+  EXPECT_GT(c.measure("Speaker", true, 21), 1.3f * one);
+  EXPECT_EQ(c.measure(std::string("a\0b", 3), true, 14), 0) << "a text holding a NUL is neither measured nor drawn";
+  GP(GdipDeleteGraphics, g);
+}
+
+TEST(OverlayCanvas, AvatarCoversACircle) {
+  long live = gpAvatarsLive();
+  {
+    // 200 x 100 with blue bands 50 wide: covering the circle shows only the red middle.
+    ovPic wide = gpAvatar(png(200, 100, kRed, 50, kBlue));
+    ovPic tall = gpAvatar(png(100, 200, kRed));
+    ASSERT_TRUE(wide);
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(gpAvatarsLive(), live + 2);
+    auto* img = static_cast<GpImage*>(const_cast<void*>(wide.get()));
+    UINT w = 0, h = 0;
+    GP(GdipGetImageWidth, img, &w);
+    GP(GdipGetImageHeight, img, &h);
+    EXPECT_EQ(w, 96u);
+    EXPECT_EQ(h, 96u);
+    int a = 0;
+    for (auto [x, y] : {std::pair{48, 48}, {6, 48}, {90, 48}, {48, 4}}) {
+      EXPECT_TRUE(similar(pixelOf(img, x, y, &a), {255, 0, 0}, 8)) << x << "," << y << " " << pixelOf(img, x, y);
+      EXPECT_GT(a, 200);
+    }
+    pixelOf(img, 2, 2, &a);
+    EXPECT_EQ(a, 0) << "the corners outside the circle stay transparent";
+    pixelOf(img, 93, 93, &a);
+    EXPECT_EQ(a, 0);
+    auto* t = static_cast<GpImage*>(const_cast<void*>(tall.get()));
+    EXPECT_TRUE(similar(pixelOf(t, 48, 6), {255, 0, 0}, 8));
+  }
+  EXPECT_EQ(gpAvatarsLive(), live) << "released with their last owner";
+  EXPECT_FALSE(gpAvatar("not an image at all"));
+  EXPECT_FALSE(gpAvatar(""));
+  EXPECT_EQ(gpAvatarsLive(), live);
+}
+
+// The overlay thread's messages, seen through a hook on that thread: ticks of the animation
+// timer, and markers that tell when everything posted before them has been handled.
+constexpr UINT kMarker = WM_APP + 99;
+std::atomic<int> animTicks = 0;
+HANDLE markerSeen = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+LRESULT CALLBACK watch(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    const MSG* m = reinterpret_cast<const MSG*>(lp);
+    if (m->message == WM_TIMER && m->wParam == kOvAnimTimer) ++animTicks;
+    if (m->message == kMarker) SetEvent(markerSeen);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+std::mutex postedMu;
+std::vector<std::string> posted;
+void recordPost(const std::string& text) {
+  std::lock_guard lock(postedMu);
+  posted.push_back(text);
+}
+int postedCount(const std::string& text) {
+  std::lock_guard lock(postedMu);
+  return int(std::count(posted.begin(), posted.end(), text));
+}
+
+// The Unix path of a Windows path (Wine's own conversion).
+std::string unixPath(const std::string& path) {
+  using toUnix = char*(CDECL*)(const wchar_t*);
+  auto f = reinterpret_cast<toUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!f) return {};
+  char* p = f(wide(path).c_str());
+  std::string out = p ? p : "";
+  if (p) HeapFree(GetProcessHeap(), 0, p);
+  return out;
+}
+
+class OverlayWindow : public ::testing::Test {
+ protected:
+  static inline HWND window = nullptr;
+
+  static void SetUpTestSuite() {
+    ovUseStandIns(nullptr, recordPost);
+    ovStart();
+    window = reinterpret_cast<HWND>(ovStore().window());
+    ASSERT_TRUE(window);
+    SetWindowsHookExW(WH_GETMESSAGE, watch, nullptr, GetWindowThreadProcessId(window, nullptr));
+  }
+  static void TearDownTestSuite() { ovUseStandIns(nullptr, nullptr); }
+
+  // Waits until the overlay thread has handled everything posted to it so far.
+  static void sync() {
+    PostMessageW(window, kMarker, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
+  }
+
+  static RECT rect() {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+  }
+
+  // The whole screen as the compositor shows it, saved as tests\screens\overlay-NAME.png.
+  static image capture(const std::string& name) {
+    Sleep(250);  // the compositor repaints on its own time
+    std::string dir = joinPath(testsDir(), "screens");
+    createFolder(dir);
+    std::string file = joinPath(dir, "overlay-" + name + ".png");
+    DeleteFileW(wide(file).c_str());
+    // Wine starts the Unix program without waiting for it: it writes a side file and renames it
+    // when done, so the picture is read only once complete.
+    std::string target = unixPath(file);
+    std::wstring cmd = wide("/bin/sh -c \"import -window root '" + target + ".tmp.png' && mv '" + target + ".tmp.png' '" +
+                            target + "'\"");
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    bool started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    EXPECT_TRUE(started) << narrow(cmd) << " error " << GetLastError();
+    if (started) {
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+    for (int i = 0; i < 400 && !fileExists(file); ++i) Sleep(25);
+    GpBitmap* bmp = nullptr;
+    GP(GdipCreateBitmapFromFile, wide(file).c_str(), &bmp);
+    EXPECT_TRUE(bmp) << "no screenshot at " << file;
+    return image(bmp);
+  }
+
+  // A pixel of the overlay picture at (x, y) of the window, on the screenshot.
+  static Rgb at(const image& shot, int x, int y) {
+    RECT r = rect();
+    return pixelOf(shot.get(), r.left + x, r.top + y);
+  }
+  static Rgb background(const image& shot) { return pixelOf(shot.get(), 1915, 5); }
+
+  static std::string state(const std::string& style, const std::string& pos = "", bool st = true) {
+    std::string s = R"({"pos":")" + pos + R"(",)" + (st ? R"("st":")" + style + R"(",)" : "") +
+                    R"("ch":"Night raid","tot":11,"now":"Speaking now","on":"online","p":[)";
+    const char* names[] = {"Ana Maria", "Bob", "Chiara Longname-Ferreira", "Dmitri", "Eve", "Farid", "Gus", "Hana"};
+    for (int i = 0; i < 8; ++i) {
+      s += std::string(i ? "," : "") + R"({"id":")" + std::to_string(7 + i) + R"(","n":")" + names[i] + R"(","h":)" +
+           std::to_string(i * 45) + R"(,"s":)" + (i % 3 == 2 ? "false" : "true") + R"(,"a":)" + (i == 1 ? "true" : "false") +
+           R"(,"av":)" + (i == 0 ? "1" : "0") + "}";
+    }
+    return s + "]}";
+  }
+};
+
+TEST_F(OverlayWindow, WindowClassStylesAndHiddenWhenNothingShows) {
+  wchar_t cls[64] = {}, title[64] = {};
+  GetClassNameW(window, cls, 64);
+  GetWindowTextW(window, title, 64);
+  EXPECT_STREQ(cls, L"BrenthollowOverlay");
+  EXPECT_STREQ(title, L"Brenthollow overlay");
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_EXSTYLE), 0x080800A8);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_POPUP, WS_POPUP);
+  EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+  overlaySet2("");
+  sync();
+  EXPECT_FALSE(IsWindowVisible(window));
+
+  HWND before = GetForegroundWindow();
+  overlaySet2(state("card", "br"));
+  sync();
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(GetForegroundWindow(), before) << "showing never activates";
+  RECT r = rect();
+  EXPECT_EQ(r.right, 1920 - 8);
+  EXPECT_EQ(r.bottom, 1080 - 80);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_EQ(r.bottom - r.top, 10 + 46 * 6 + 66 + 10);
+
+  overlaySet("");  // the line form with nobody speaking
+  sync();
+  EXPECT_FALSE(IsWindowVisible(window));
+}
+
+TEST_F(OverlayWindow, AnimatesOnlyWhileSomebodySpeaksInAStyle) {
+  auto ticksOver = [](const std::string& payload) {
+    overlaySet2(payload);
+    sync();
+    animTicks = 0;
+    Sleep(600);
+    sync();
+    return animTicks.load();
+  };
+  EXPECT_GE(ticksOver(state("card")), 3);
+  EXPECT_EQ(ticksOver(R"({"st":"card","p":[{"n":"quiet"}]})"), 0);
+  EXPECT_GE(ticksOver(state("mini")), 3);
+  EXPECT_EQ(ticksOver(state("pill", "", false)), 0) << "no style: the pill is drawn, its bars stand still";
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(ticksOver(""), 0);
+}
+
+TEST_F(OverlayWindow, StylesNoteAndPictureOnTheScreen) {
+  overlayAvatar("7|v1|data:image/png;base64," + base64Encode(png(200, 100, kRed, 50, kBlue)));
+  for (int i = 0; i < 200 && ovStore().copy().avatars.count("7") == 0; ++i) Sleep(20);
+  ASSERT_EQ(ovStore().copy().avatars.count("7"), 1u);
+
+  overlaySet2(state("card"));
+  sync();
+  image shot = capture("card");
+  Rgb bg = background(shot);
+  EXPECT_TRUE(similar(at(shot, 2, 2), bg, 3)) << "transparent outside the panels " << at(shot, 2, 2) << " vs " << bg;
+  EXPECT_TRUE(similar(at(shot, 300, 30), over(ovPalette::panel, 240, bg), 8)) << at(shot, 300, 30) << " bg " << bg;
+  // Row 0 carries the picture: red within its circle (also near its edge, so it covers rather
+  // than squeezes the 2:1 source), not red at the corner of its square.
+  EXPECT_TRUE(similar(at(shot, 41, 88), {255, 0, 0}, 16)) << at(shot, 41, 88);
+  EXPECT_TRUE(similar(at(shot, 31, 88), {255, 0, 0}, 24)) << at(shot, 31, 88);
+  EXPECT_LT(at(shot, 29, 76).r, 100) << at(shot, 29, 76);
+
+  overlaySet2(state("pill"));
+  sync();
+  shot = capture("pill");
+  EXPECT_EQ(rect().bottom - rect().top, 10 + 6 * 38 - 6 + 10) << "six speakers, six pills";
+  EXPECT_TRUE(similar(at(shot, 40, 14), over(ovPalette::panel, 240, bg), 8)) << at(shot, 40, 14);
+  EXPECT_TRUE(similar(at(shot, 26, 26), {255, 0, 0}, 16)) << "the picture in the first pill " << at(shot, 26, 26);
+  EXPECT_TRUE(similar(at(shot, 2, 2), bg, 3));
+
+  overlaySet2(state("spot"));
+  sync();
+  shot = capture("spot");
+  EXPECT_TRUE(similar(at(shot, 330, 50), over(ovPalette::panel, 240, bg), 8)) << at(shot, 330, 50);
+  EXPECT_TRUE(similar(at(shot, 2, 2), bg, 3));
+
+  overlaySet2(state("mini"));
+  sync();
+  shot = capture("mini");
+  EXPECT_EQ(rect().bottom - rect().top, 10 + 5 * 42 + 40 + 10) << "six speakers, six bubbles";
+  EXPECT_TRUE(similar(at(shot, 28, 30), {255, 0, 0}, 16)) << "the first bubble's picture " << at(shot, 28, 30);
+  EXPECT_TRUE(similar(at(shot, rect().right - rect().left - 3, 3), bg, 3));
+
+  overlaySet2("");
+  overlayNote("\nRaid starts\nEveryone to the east gate in five minutes");
+  sync();
+  shot = capture("note");
+  EXPECT_EQ(rect().right - rect().left, 360);
+  EXPECT_EQ(rect().bottom - rect().top, 82);
+  EXPECT_TRUE(similar(at(shot, 27, 41), {255, 77, 85}, 12)) << "the badge " << at(shot, 27, 41);
+  EXPECT_TRUE(similar(at(shot, 345, 40), over(ovPalette::panel, 240, bg), 8)) << at(shot, 345, 40);
+
+  overlaySet2(state("card"));
+  sync();
+  capture("note-card");
+  EXPECT_EQ(rect().bottom - rect().top, 10 + 62 + 8 + 46 * 6 + 66 + 10) << "the note above the card";
+}
+
+// Stands in for the system's report of a Direct3D full-screen program; the foreground window and
+// its rectangle are the real ones.
+struct ReportsFullScreen : ovSystemFacts {
+  std::optional<int> notificationState() override { return kQunsRunningD3DFullScreen; }
+};
+
+TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
+  overlaySet2(state("card"));
+  sync();
+  ASSERT_TRUE(IsWindowVisible(window));
+  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, L"BrenthollowOverlayGameReady"));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = wide(quote(toolPath("overlay_fullscreen.exe")) + " BrenthollowOverlayGameReady");
+  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  unique_handle game(pi.hProcess), thread(pi.hThread);
+  ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
+  HWND gameWindow = FindWindowW(L"OverlayTestGame", nullptr);
+  for (int i = 0; i < 100 && GetForegroundWindow() != gameWindow; ++i) Sleep(20);
+  ASSERT_EQ(GetForegroundWindow(), gameWindow);
+
+  // A borderless window covering the screen, with nothing reported and the mode unchanged: shown.
+  overlaySet2(state("card"));
+  sync();
+  Sleep(1200);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(postedCount("ov-fs:1"), 0);
+
+  ReportsFullScreen fullScreen;
+  ovUseStandIns(&fullScreen, recordPost);
+  for (int i = 0; i < 150 && IsWindowVisible(window); ++i) Sleep(20);  // the check timer, within a second
+  EXPECT_FALSE(IsWindowVisible(window));
+  for (int i = 0; i < 3; ++i) {
+    overlaySet2(state(i % 2 ? "spot" : "pill"));
+    sync();
+  }
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_TRUE(overlayFullscreenHidden());
+  EXPECT_EQ(postedCount("ov-fs:1"), 1) << "once, however many paints follow";
+  animTicks = 0;
+  Sleep(300);
+  EXPECT_EQ(animTicks, 0) << "no animation while hidden by a full-screen program";
+
+  PostMessageW(gameWindow, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(game.get(), 10000), WAIT_OBJECT_0);
+  for (int i = 0; i < 150 && !IsWindowVisible(window); ++i) Sleep(20);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(postedCount("ov-fs:0"), 1);
+  EXPECT_FALSE(overlayFullscreenHidden());
+  ovUseStandIns(nullptr, recordPost);
+}
+
+// Many pictures for the same few ids while the animation repaints: every replaced picture is
+// released once no paint holds it, and the cache ends with one per id.
+TEST_F(OverlayWindow, PictureStormLeavesOnePicturePerId) {
+  std::string pics[] = {base64Encode(png(64, 64, kRed)), base64Encode(png(80, 40, kBlue)),
+                        base64Encode(png(40, 80, 0xFF00FF00))};
+  overlaySet2(R"({"st":"card","p":[{"id":"s0","n":"a","s":true,"av":1},{"id":"s1","n":"b","s":true,"av":1},)"
+              R"({"id":"s2","n":"c","s":true,"av":1}]})");
+  sync();
+  long before = gpAvatarsLive();
+  for (int i = 0; i < 300; ++i) {
+    overlayAvatar("s" + std::to_string(i % 3) + "|" + std::to_string(i) + "|data:image/png;base64," + pics[i % 3]);
+    if (i % 50 == 0) Sleep(30);
+  }
+  long live = -1;
+  for (int i = 0; i < 500; ++i) {
+    Sleep(20);
+    sync();
+    if ((live = gpAvatarsLive()) == before + 3) break;
+  }
+  EXPECT_EQ(live, before + 3);
+  Sleep(300);  // more paints, more picture tasks finishing: still one per id
+  sync();
+  EXPECT_EQ(gpAvatarsLive(), before + 3);
+  EXPECT_TRUE(IsWindowVisible(window));
+  capture("storm");
+}
+
+}  // namespace
+}  // namespace bh::test
