@@ -1,0 +1,64 @@
+// Stands in for the Steam client's steam.exe. Every start appends one line to calls.txt beside
+// the executable: "<arguments>|cwd=<working folder>|show=<wShowWindow, or - when not given>".
+//   -standin-run MS   the running Steam: waits until told to shut down, then takes MS
+//                     milliseconds to exit ("never": stays until it is ended)
+//   -shutdown         tells a running stand-in to shut down, and exits
+//   anything else     is only recorded
+#include <string>
+
+#include "base/fs_win.h"
+#include "base/raii_win.h"
+#include "base/win.h"
+
+namespace {
+
+const wchar_t kQuitEvent[] = L"Local\\BrenthollowSteamStandinQuit";
+
+void record(int argc, wchar_t** argv) {
+  std::wstring exe(MAX_PATH, L'\0');
+  exe.resize(GetModuleFileNameW(nullptr, exe.data(), MAX_PATH));
+  std::wstring log = exe.substr(0, exe.find_last_of(L'\\')) + L"\\calls.txt";
+  std::wstring line;
+  for (int i = 1; i < argc; ++i) line += (i > 1 ? L" " : L"") + std::wstring(argv[i]);
+  wchar_t cwd[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+  line += L"|cwd=" + std::wstring(cwd) + L"|show=" +
+          ((si.dwFlags & STARTF_USESHOWWINDOW) ? std::to_wstring(si.wShowWindow) : L"-") + L"\n";
+  std::string bytes = bh::narrow(line);
+  // The tests read the log while waiting for it, which briefly keeps writers out: try again.
+  bh::unique_file f;
+  for (int i = 0; i < 500 && !f; ++i) {
+    f.reset(CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) Sleep(10);
+  }
+  DWORD written = 0;
+  if (f) WriteFile(f.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::wstring mode = argc > 1 ? argv[1] : L"";
+  if (mode == L"-standin-run") {
+    // Listening before the start is recorded: the tests wait for that line.
+    bh::unique_handle quit(CreateEventW(nullptr, TRUE, FALSE, kQuitEvent));
+    record(argc, argv);
+    std::wstring delay = argc > 2 ? argv[2] : L"0";
+    if (delay == L"never") {
+      Sleep(INFINITE);
+    }
+    WaitForSingleObject(quit.get(), INFINITE);
+    Sleep(DWORD(std::stoul(delay)));
+    return 0;
+  }
+  record(argc, argv);
+  if (mode == L"-shutdown") {
+    bh::unique_handle quit(OpenEventW(EVENT_MODIFY_STATE, FALSE, kQuitEvent));
+    if (quit) SetEvent(quit.get());
+  }
+  return 0;
+}
