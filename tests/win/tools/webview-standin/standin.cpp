@@ -571,7 +571,18 @@ LRESULT CALLBACK controlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
+// A program may bring up more than one window in its life (the tests do): each creation starts
+// from a fresh runtime.
 void makeObjects() {
+  for (auto& list : handlers) list.clear();
+  source = "about:blank";
+  title.clear();
+  hostNavigations.clear();
+  heldEnvironment = heldController = false;
+  environmentHandler = controllerHandler = nullptr;
+  if (control) DestroyWindow(control);
+  control = nullptr;
+  viewWindow = nullptr;
   environment = {environmentTable.get(), "environment", 1};
   controller = {controllerTable.get(), "controller", 1};
   webview = {webviewTable.get(), "webview", 1};

@@ -1,0 +1,150 @@
+#pragma once
+// The whole program under Wine with the runtime stand-in: an installed copy in a private
+// LOCALAPPDATA, the stand-in where the runtime search finds it, its call log, and the commands
+// that make it raise page events on the program's window thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "../support.h"
+#include "startup/target.h"
+
+namespace bh::test {
+
+inline const char* kRuntimeVersion = "120.0.2210.61";
+
+// The stand-in's log without time stamps; with them for the timing program.
+struct LogLine {
+  uint64_t time = 0;  // FILETIME units
+  std::string text;
+};
+inline std::vector<LogLine> readLog(const std::string& path) {
+  std::vector<LogLine> out;
+  for (const std::string& l : readLines(path)) {
+    std::size_t sp = l.find(' ');
+    if (sp == std::string::npos) continue;
+    out.push_back({std::stoull(l.substr(0, sp)), l.substr(sp + 1)});
+  }
+  return out;
+}
+
+// Polls until pred holds; false after timeoutMs. Only the tests wait like this.
+inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Sends a command to the stand-in's control window; its answer, or -1 without a stand-in.
+inline LRESULT standIn(const std::string& command) {
+  HWND control = FindWindowExW(HWND_MESSAGE, nullptr, L"BhStandInControl", nullptr);
+  if (!control) return -1;
+  COPYDATASTRUCT cds{};
+  cds.cbData = DWORD(command.size());
+  cds.lpData = const_cast<char*>(command.data());
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(control, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 10000, &result))
+    return -1;
+  return LRESULT(result);
+}
+
+// The folders of one scenario.
+struct Stage {
+  ScratchDir dir{"host"};
+  std::string local = dir / "local";
+  std::string runtime = joinPath(local, std::string("Microsoft\\EdgeWebView\\Application\\") + kRuntimeVersion +
+                                            "\\EBWebView\\x64");
+  std::string base = joinPath(local, "Brenthollow");
+  std::string exe = joinPath(base, "Brenthollow.exe");
+
+  Stage() {
+    createFolder(runtime).value();
+    createFolder(base).value();
+    createFolder(dir / "pf").value();
+    copyFileTo(toolPath("EmbeddedBrowserWebView.dll"), joinPath(runtime, "EmbeddedBrowserWebView.dll"));
+  }
+  std::string launcher() const { return fileURLOfPath(joinPath(base, "app\\index.html")); }
+  void script(const std::string& text) const { writeFile(joinPath(runtime, "script.txt"), text).value(); }
+  std::vector<LogLine> log() const { return readLog(joinPath(runtime, "log.txt")); }
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (auto& l : log()) out.push_back(l.text);
+    return out;
+  }
+  bool logged(const std::string& text) const {
+    for (auto& l : log())
+      if (l.text == text) return true;
+    return false;
+  }
+  bool waitLogged(const std::string& text, int timeoutMs = 10000) const {
+    return waitFor([&] { return logged(text); }, timeoutMs);
+  }
+  std::vector<std::string> env() const {
+    return {"LOCALAPPDATA=" + local, "ProgramFiles=" + (dir / "pf"), "ProgramFiles(x86)=" + (dir / "pf")};
+  }
+};
+
+// A started process, ended (by its own handle) if it still runs at the end of the test.
+class Proc {
+ public:
+  Proc() = default;
+  Proc(const std::string& exe, const std::string& args, const std::vector<std::string>& extraEnv) {
+    std::wstring block;
+    wchar_t* env = GetEnvironmentStringsW();
+    for (const wchar_t* p = env; *p; p += wcslen(p) + 1) {
+      std::wstring entry = p;
+      bool replaced = false;
+      for (const auto& e : extraEnv) {
+        std::wstring name = wide(e.substr(0, e.find('=') + 1));
+        if (_wcsnicmp(entry.c_str(), name.c_str(), name.size()) == 0) replaced = true;
+      }
+      if (!replaced) block += entry + L'\0';
+    }
+    FreeEnvironmentStringsW(env);
+    for (const auto& e : extraEnv) block += wide(e) + L'\0';
+    block += L'\0';
+    std::wstring cmd = wide(quote(exe) + (args.empty() ? "" : " " + args));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                       block.data(), nullptr, &si, &pi)) {
+      process_.reset(pi.hProcess);
+      CloseHandle(pi.hThread);
+      started_ = std::chrono::steady_clock::now();
+    }
+  }
+  Proc(Proc&&) = default;
+  Proc& operator=(Proc&&) = default;
+  ~Proc() {
+    if (process_ && running()) {
+      TerminateProcess(process_.get(), 99);
+      WaitForSingleObject(process_.get(), 5000);
+    }
+  }
+  explicit operator bool() const { return bool(process_); }
+  bool running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+  // Exit code after waiting, or -1 when it still runs.
+  long wait(int timeoutMs) const {
+    if (WaitForSingleObject(process_.get(), DWORD(timeoutMs)) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    return long(code);
+  }
+  double secondsSinceStart() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  }
+
+ private:
+  unique_handle process_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+inline HWND hostWindow() { return FindWindowW(L"BrenthollowWindow", nullptr); }
+
+}  // namespace bh::test

@@ -1,0 +1,162 @@
+// Page messages and navigations under Wine: which addresses leave the view for the system's
+// handlers, and what documents the host does not trust can reach (nothing).
+#include <algorithm>
+
+#include "fixture.h"
+
+namespace bh::test {
+namespace {
+
+// Recording handlers for URL schemes, registered in the prefix for the test's duration (Wine
+// reads them from HKLM\Software\Classes only); the previous handlers come back afterwards.
+class SchemeHandlers {
+ public:
+  SchemeHandlers(const std::string& recorder, std::vector<std::string> schemes) : schemes_(std::move(schemes)) {
+    for (const auto& s : schemes_) {
+      std::wstring key = L"Software\\Classes\\" + wide(s);
+      HKEY h = nullptr;
+      bool existed = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS;
+      if (existed) RegCloseKey(h);
+      std::wstring old;
+      wchar_t buf[1024];
+      DWORD size = sizeof buf;
+      if (RegGetValueW(HKEY_LOCAL_MACHINE, (key + L"\\shell\\open\\command").c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
+                       buf, &size) == ERROR_SUCCESS)
+        old = buf;
+      saved_.push_back({key, existed, old});
+      std::wstring command = L"\"" + wide(recorder) + L"\" \"%1\"";
+      RegSetKeyValueW(HKEY_LOCAL_MACHINE, (key + L"\\shell\\open\\command").c_str(), nullptr, REG_SZ, command.c_str(),
+                      DWORD((command.size() + 1) * 2));
+      RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"URL Protocol", REG_SZ, L"", 2);
+    }
+  }
+  ~SchemeHandlers() {
+    for (const auto& s : saved_) {
+      if (!s.existed) {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, s.key.c_str());
+      } else if (!s.command.empty()) {
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, (s.key + L"\\shell\\open\\command").c_str(), nullptr, REG_SZ,
+                        s.command.c_str(), DWORD((s.command.size() + 1) * 2));
+      }
+    }
+  }
+
+ private:
+  struct Saved {
+    std::wstring key;
+    bool existed;
+    std::wstring command;
+  };
+  std::vector<std::string> schemes_;
+  std::vector<Saved> saved_;
+};
+
+class Pages : public ::testing::Test {
+ protected:
+  Stage stage;
+  std::string recorder = stage.dir / "url_recorder.exe";
+  std::string openedFile = stage.dir / "opened.txt";
+  std::unique_ptr<SchemeHandlers> handlers;
+  Proc program;
+
+  void SetUp() override {
+    copyFileTo(toolPath("url_recorder.exe"), recorder);
+    handlers = std::make_unique<SchemeHandlers>(
+        recorder, std::vector<std::string>{"http", "https", "mailto", "steam", "javascript", "fivem"});
+    copyFileTo(programPath(), stage.exe);
+    program = Proc(stage.exe, "", stage.env());
+    ASSERT_TRUE(stage.waitLogged("commit " + stage.launcher()));
+  }
+  void TearDown() override {
+    standIn("message " + stage.launcher() + " quit");
+    program.wait(10000);
+  }
+  std::vector<std::string> opened() { return readLines(openedFile); }
+  // Each check ends with an address that must open: once it has, the earlier ones had their chance.
+  void expectOpenedAfter(const std::string& sentinelSource, std::vector<std::string> want) {
+    standIn("message " + sentinelSource + " ext:https://sentinel.example/");
+    ASSERT_TRUE(waitFor([&] {
+      auto o = opened();
+      return !o.empty() && o.back() == "https://sentinel.example/";
+    })) << "the sentinel never opened";
+    // The handlers run as processes of their own, so they may write in any order.
+    auto o = opened();
+    o.pop_back();
+    std::sort(o.begin(), o.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(o, want);
+    DeleteFileW(wide(openedFile).c_str());
+  }
+};
+
+TEST_F(Pages, ExtOpensOnlyTheAllowedSchemes) {
+  const std::string l = stage.launcher();
+  for (const char* text : {"ext:https://a.example/x?y=1", "ext:javascript:alert(1)", "ext:file:///C:/windows/win.ini",
+                           "ext:fivem://connect/1.2.3.4", "ext:HTTPS://b.example/", "Ext:https://c.example/",
+                           "ext: https://d.example/", "ext:mailto:a@b.example", "ext:steam://run/10",
+                           "ext:http://e.example/"})
+    standIn("message " + l + " " + text);
+  expectOpenedAfter(l, {"https://a.example/x?y=1", "mailto:a@b.example", "steam://run/10", "http://e.example/"});
+}
+
+TEST_F(Pages, NewWindowsAreNeverMadeAndNavigationsToOtherProgramsStop) {
+  EXPECT_EQ(standIn("newwindow https://a.example/blank"), 1);
+  EXPECT_EQ(standIn("newwindow javascript:alert(1)"), 1);
+  EXPECT_EQ(standIn("newwindow fivem://connect/1"), 1);
+  EXPECT_EQ(standIn("navigate mailto:a@b.example"), 0);
+  EXPECT_EQ(standIn("navigate steam://run/10"), 0);
+  EXPECT_EQ(standIn("navigate fivem://connect/1.2.3.4"), 0);
+  EXPECT_TRUE(stage.logged("put_Cancel 1 fivem://connect/1.2.3.4"));
+  EXPECT_EQ(standIn("navigate https://a.example/page"), 1);
+  EXPECT_EQ(standIn("navigate " + stage.launcher()), 1);
+  expectOpenedAfter(stage.launcher(), {"https://a.example/blank", "mailto:a@b.example", "steam://run/10"});
+}
+
+TEST_F(Pages, UntrustedDocumentsGetNothing) {
+  HWND w = hostWindow();
+  ASSERT_TRUE(w);
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  // Before the launcher opened anything, a voice-looking page is just another site.
+  for (const std::string& source : {voice, std::string("https://evil.example/"), std::string("about:blank"),
+                                    std::string("file:///C:/windows/temp/x.html")}) {
+    standIn("message " + source + " close");
+    standIn("message " + source + " ext:https://from-untrusted.example/");
+    standIn("message " + source + " quit");
+    standIn("message " + source + " state");
+    EXPECT_EQ(standIn("permission 1 " + source), 0) << source;
+  }
+  standIn("nonstring " + stage.launcher());
+  expectOpenedAfter(stage.launcher(), {});
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_TRUE(program.running());
+
+  // The launcher sends the view to the voice page: now that origin is heard.
+  ASSERT_EQ(standIn("navigate " + voice), 1);
+  standIn("message " + voice + " ext:https://from-voice.example/");
+  EXPECT_EQ(standIn("permission 1 " + voice), 1);
+  EXPECT_EQ(standIn("permission 2 https://voice.example/other"), 1);
+  EXPECT_EQ(standIn("permission 4 " + voice), 1);
+  EXPECT_EQ(standIn("permission 6 " + voice), 1);
+  EXPECT_EQ(standIn("permission 3 " + voice), 0);  // geolocation: the runtime decides
+  EXPECT_EQ(standIn("permission 1 https://voice.example:8443/"), 0);
+  expectOpenedAfter(stage.launcher(), {"https://from-voice.example/"});
+
+  // A link in the voice page leads elsewhere, to a page with a voice-looking path.
+  ASSERT_EQ(standIn("navigate https://evil.example/g/2/voice"), 1);
+  standIn("message https://evil.example/g/2/voice ext:https://from-evil.example/");
+  standIn("message https://evil.example/g/2/voice close");
+  EXPECT_EQ(standIn("permission 1 https://evil.example/g/2/voice"), 0);
+  expectOpenedAfter(voice, {});
+  EXPECT_TRUE(IsWindowVisible(w));
+}
+
+TEST_F(Pages, RedirectsOfTheVoiceNavigationAreFollowed) {
+  ASSERT_EQ(standIn("navigate https://panel.example/g/5/voice?app=1 https://voice.panel.example/g/5/voice"), 1);
+  EXPECT_EQ(standIn("permission 1 https://voice.panel.example/g/5/voice"), 1);
+  EXPECT_EQ(standIn("permission 1 https://panel.example/g/5/voice"), 0);
+  standIn("message https://panel.example/g/5/voice ext:https://from-panel.example/");
+  expectOpenedAfter("https://voice.panel.example/g/5/voice", {});
+}
+
+}  // namespace
+}  // namespace bh::test

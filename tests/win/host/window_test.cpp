@@ -1,0 +1,104 @@
+// runWindow inside the test process, with the runtime stand-in: the queue of texts posted before
+// the view is ready, the fixed window with its owner, and the failures.
+#include <atomic>
+
+#include "fixture.h"
+#include "host/host.h"
+
+namespace bh::test {
+namespace {
+
+// One stage for the process: the stand-in, once loaded, stays loaded from its first folder.
+Stage& stage() {
+  static Stage* s = [] {
+    auto* st = new Stage;
+    for (const auto& e : st->env()) {
+      std::size_t eq = e.find('=');
+      SetEnvironmentVariableW(wide(e.substr(0, eq)).c_str(), wide(e.substr(eq + 1)).c_str());
+    }
+    return st;
+  }();
+  return *s;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteFileW(wide(joinPath(stage().runtime, "log.txt")).c_str());
+    stage().script("");
+  }
+  void TearDown() override {
+    if (driver.joinable()) driver.join();
+  }
+  std::vector<std::string> calls() { return stage().calls(); }
+  std::thread driver;
+};
+
+TEST_F(Window, TextsQueuedBeforeTheViewIsReadyFollowTheFirstNavigationInOrder) {
+  stage().script("controller hold\n");
+  const std::string launcher = stage().launcher();
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("CreateCoreWebView2Controller window"));
+    for (int i = 0; i < 10; ++i) post("t" + std::to_string(i));
+    post(std::string("with\0nul", 8));  // has no UTF-16 form: never handed to the runtime
+    EXPECT_EQ(standIn("release"), 1);
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    standIn("message " + launcher + " quit");
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, false}, nullptr));
+  driver.join();
+  auto c = calls();
+  auto nav = std::find(c.begin(), c.end(), "Navigate " + launcher);
+  ASSERT_NE(nav, c.end());
+  ASSERT_GE(c.end() - nav, 12);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(nav[1 + i], "PostWebMessageAsString t" + std::to_string(i));
+  EXPECT_EQ(nav[11], "PostWebMessageAsString max:0");
+  for (auto& line : c) EXPECT_EQ(line.find("with"), std::string::npos) << line;
+}
+
+TEST_F(Window, FixedWindowHearsItsOwnerOnlyFromTheSetupPage) {
+  wchar_t tmp[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, tmp);
+  const std::string setupPage =
+      fileURLOfPath(joinPath(joinPath(narrow(std::wstring_view(tmp, n)), "BrenthollowSetup"), "setup.html"));
+  const std::string page = setupPage + "#srv=https%3A%2F%2Fa.example%2Fg%2F1%2Fvoice";
+  std::vector<std::string> owner;
+  std::atomic<HWND> seen{};
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + page));
+    HWND w = hostWindow();
+    seen = w;
+    EXPECT_TRUE(IsWindowVisible(w)) << "a fixed window shows even when asked to start hidden";
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, 620);
+    EXPECT_EQ(r.bottom - r.top, 460);
+    EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 2, r.top + 2)), HTCLIENT);
+    standIn("message " + page + " install:{\"Desk\":true}");
+    standIn("message " + stage().launcher() + " launch");      // a page of the program, not the setup page
+    standIn("message https://evil.example/setup.html launch");  // not the program's at all
+    standIn("message " + page + " keys-unknown");
+    standIn("message " + page + " close");
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow Setup", page, 620, 460, true, true}, [&](const std::string& m) {
+    owner.push_back(m);
+  }));
+  driver.join();
+  EXPECT_EQ(owner, (std::vector<std::string>{"install:{\"Desk\":true}", "keys-unknown"}));
+  EXPECT_FALSE(IsWindow(seen));
+  auto c = calls();
+  EXPECT_NE(std::find(c.begin(), c.end(), "put_Bounds 0 0 620 460"), c.end()) << "no margin in a fixed window";
+}
+
+TEST_F(Window, FailuresReturnFalseAndLeaveNoQuitBehind) {
+  for (const char* script : {"entry fail\n", "environment fail\n", "controller null\n"}) {
+    stage().script(script);
+    EXPECT_FALSE(runWindow({"Brenthollow", stage().launcher(), 1280, 820, false, false}, nullptr)) << script;
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << script;
+    EXPECT_FALSE(hostWindow()) << script;
+  }
+}
+
+}  // namespace
+}  // namespace bh::test
