@@ -17,8 +17,8 @@ std::string systemFolder() {
 }
 
 // Creates the process and hands back its handle (the thread's is closed at once).
-std::expected<unique_handle, Error> spawn(const std::string& program, const std::optional<std::string>& line, DWORD flags,
-                                    bool hide, const std::string& folder = {}) {
+std::expected<unique_handle, Error> spawn(const std::string& program, const std::optional<std::string>& line,
+                                          DWORD flags, bool hide, const std::string& folder = {}) {
   if (!line) return std::unexpected(Error{"start", program, "its arguments cannot be written on a command line"});
   std::wstring exe = wide(program), cmd = wide(*line), cwd = wide(folder);
   STARTUPINFOW si{};
