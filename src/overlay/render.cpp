@@ -159,7 +159,9 @@ struct ovLayout {
       c.fillRound(panel, u(M), y, w, u(32), u(16));
       c.strokeRound(withA(mark, 0xC8), u(M), y, w, u(32), u(16), u(1.3f));
       avatar(u(M + 16), y + u(16), u(11), p);
-      c.text(p.N, true, primary, 0, u(M + 34), y, w - u(58), u(32), u(13.5f));
+      // The name's box holds its whole measured width and ends where the bars begin (a box two
+      // units narrower than the measured text cuts its last letter where measuring is tight).
+      c.text(p.N, true, primary, 0, u(M + 34), y, w - u(56), u(32), u(13.5f));
       bars(3, mark, i, u(M) + w - u(22), y + u(16), u(11));
       d.grow(u(M) + w, y + u(32));
       y += u(32 + 6);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -80,12 +81,14 @@ void present(HWND window, const ovInputs& in, int32_t w, int32_t h, float k) {
   HGDIOBJ previous = SelectObject(memory.get(), dib.get());
   scope_exit restore([&] { SelectObject(memory.get(), previous); });
 
+  // Fully transparent to start with. Zeroing the pixels directly does what clearing the GDI+
+  // surface would, at a fraction of its cost (Wine's GdipGraphicsClear takes milliseconds here).
+  std::memset(bits, 0, std::size_t(w) * std::size_t(h) * 4);
   Gdiplus::GpBitmap* bitmap = nullptr;
   GP(GdipCreateBitmapFromScan0, w, h, 4 * w, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &bitmap);
   Gdiplus::GpGraphics* g = nullptr;
   GP(GdipGetImageGraphicsContext, static_cast<Gdiplus::GpImage*>(bitmap), &g);
   gpSetup(g);
-  GP(GdipGraphicsClear, g, Gdiplus::ARGB(0));
   gpCanvas canvas(g);
   ovDraw draw{&canvas, k, false, 0, 0, frame};
   ovRender(draw, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);

@@ -69,7 +69,8 @@ TEST(OverlayRender, PillWidthIsCappedAndPillsStack) {
   ASSERT_EQ(p.size(), 3u);  // the note, then one pill per speaker
   EXPECT_EQ(p[1].v, (std::vector<float>{10, 80, 270, 32, 16}));
   EXPECT_EQ(p[2].v, (std::vector<float>{10, 118, 13.5f + 56, 32, 16}));
-  EXPECT_EQ(r.rec.texts(longName)[0].v, (std::vector<float>{44, 80, 212, 32, 13.5f}));
+  EXPECT_EQ(r.rec.texts(longName)[0].v, (std::vector<float>{44, 80, 214, 32, 13.5f}));
+  EXPECT_EQ(r.rec.texts("Al")[0].v[2], Recorder::widthOf("Al", 13.5f)) << "a short name's box holds all of it";
   auto strokes = r.rec.of("strokeRound");
   EXPECT_EQ(strokes[1].c, withA(speaking, 0xC8));
   EXPECT_EQ(strokes[2].c, withA(accent, 0xC8));
