@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const vdfTok& t : lexed.toks) {
     check(t.start >= prevEnd && t.start < t.end && t.end <= std::ptrdiff_t(size), "token bounds");
     check(text[std::size_t(t.start)] == (t.kind == 's' ? '"' : char(t.kind)), "token kind");
-    check(t.val.size() <= std::size_t(t.end - t.start), "value length");
+    check(t.val().size() <= std::size_t(t.end - t.start), "value length");
     prevEnd = t.end;
   }
 

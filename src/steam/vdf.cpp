@@ -1,7 +1,13 @@
 #include "steam/vdf.h"
 
-#include <array>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/text.h"
 
@@ -9,58 +15,91 @@ namespace bh {
 
 namespace {
 
-// Bytes that end a run the lexer skips: outside strings, and inside them.
-constexpr auto kOutside = [] {
-  std::array<bool, 256> t{};
-  t['"'] = t['{'] = t['}'] = t['/'] = true;
-  return t;
-}();
-constexpr auto kInside = [] {
-  std::array<bool, 256> t{};
-  t['"'] = t['\\'] = true;
-  return t;
-}();
+// The offset of the first byte at or after i that is one of Cs, or n. Sixteen bytes at a time
+// where SSE2 is there (every x86-64), so runs of indentation and string contents cost a few
+// instructions each instead of a few per byte.
+template <char... Cs>
+std::size_t findAny(const char* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  while (i + 16 <= n) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
+    if (unsigned bits = unsigned(_mm_movemask_epi8(hit))) return i + std::size_t(__builtin_ctz(bits));
+    i += 16;
+  }
+#endif
+  while (i < n && !((p[i] == Cs) || ...)) ++i;
+  return i;
+}
 
-bool stops(const std::array<bool, 256>& table, char c) { return table[static_cast<unsigned char>(c)]; }
+// How many of the bytes Cs the text holds. With SSE2 the matches are summed per byte lane (a
+// match compares as -1) and folded into the total every 255 blocks, before a lane can overflow.
+template <char... Cs>
+std::size_t countAny(std::string_view text) {
+  const char* p = text.data();
+  std::size_t i = 0, n = text.size(), count = 0;
+#if defined(__SSE2__)
+  while (i + 16 <= n) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      ((lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
+    }
+    __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += std::size_t(_mm_cvtsi128_si64(sums)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < n; ++i) count += ((p[i] == Cs) || ...);
+  return count;
+}
+
+// No text has more tokens than this: every brace byte could be one, and every string but an
+// unclosed last one takes two quotes. Reserving it once keeps the list from regrowing.
+std::size_t tokenBound(std::string_view text) { return countAny<'{', '}'>(text) + countAny<'"'>(text) / 2 + 1; }
+
+// Room for `need` unescaped bytes in the list's store. Blocks are never moved or grown, so the
+// values handed out earlier stay put; a new one is started when the current one is full.
+char* storeRoom(vdfToks& out, std::size_t need) {
+  constexpr std::size_t kBlock = 64 << 10;
+  if (out.blocks.empty() || out.blockSize - out.blockUsed < need) {
+    out.blockSize = std::max(need, kBlock);
+    out.blocks.emplace_back(new char[out.blockSize]);
+    out.blockUsed = 0;
+  }
+  return out.blocks.back().get() + out.blockUsed;
+}
+
+void addToken(vdfToks& out, std::size_t start, std::size_t end, const char* val, std::size_t size, char kind) {
+  out.toks.push_back({std::ptrdiff_t(start), std::ptrdiff_t(end), val, std::uint32_t(size), std::uint8_t(kind)});
+}
 
 // Lexes the string whose opening quote is at `i`; returns the offset just past it.
-std::size_t lexString(std::string_view text, std::size_t i, vdfToks& out, std::size_t& stored) {
+std::size_t lexString(std::string_view text, std::size_t i, vdfToks& out) {
   const char* p = text.data();
   const std::size_t n = text.size(), first = i + 1;
-  std::size_t j = first;
-  while (j < n && !stops(kInside, p[j])) ++j;
+  std::size_t j = findAny<'"', '\\'>(p, first, n);
   if (j == n || p[j] == '"') {  // no escapes: the value is a view of the text
-    std::size_t end = j == n ? n : j + 1;
-    out.toks.push_back({std::ptrdiff_t(i), std::ptrdiff_t(end), text.substr(first, j - first), 's'});
-    return end;
+    addToken(out, i, j == n ? n : j + 1, p + first, j - first, 's');
+    return j == n ? n : j + 1;
   }
-  // An escape: resolve the content into the store, which is sized once to hold every byte that
-  // can still follow, so views handed out earlier never move.
-  if (!out.store) {
-    out.store.reset(new char[n - first]);
-    stored = 0;
-  }
-  char* const begin = out.store.get() + stored;
+  // Escapes: find the closing quote, then resolve the content into the store. A backslash gives
+  // the byte after it alone; one that ends the text gives itself.
+  std::size_t close = j;
+  while (close < n && p[close] == '\\') close = findAny<'"', '\\'>(p, std::min(close + 2, n), n);
+  char* const begin = storeRoom(out, close - first);
   char* w = begin;
-  std::memcpy(w, p + first, j - first);
-  w += j - first;
-  std::size_t end = n;
-  while (j < n) {
-    char c = p[j];
-    if (c == '"') {
-      end = j + 1;
-      break;
-    }
-    if (c == '\\' && j + 1 < n) {  // a backslash gives the next byte alone
-      *w++ = p[j + 1];
-      j += 2;
-    } else {  // an ordinary byte, or a backslash that ends the text
-      *w++ = c;
-      ++j;
+  for (std::size_t k = first; k < close;) {
+    if (p[k] == '\\' && k + 1 < n) {
+      *w++ = p[k + 1];
+      k += 2;
+    } else {
+      *w++ = p[k++];
     }
   }
-  stored += std::size_t(w - begin);
-  out.toks.push_back({std::ptrdiff_t(i), std::ptrdiff_t(end), std::string_view(begin, std::size_t(w - begin)), 's'});
+  out.blockUsed += std::size_t(w - begin);
+  std::size_t end = close == n ? n : close + 1;
+  addToken(out, i, end, begin, std::size_t(w - begin), 's');
   return end;
 }
 
@@ -93,22 +132,21 @@ void eachField(std::string_view s, F f) {
 
 vdfToks vdfLex(std::string_view text) {
   vdfToks out;
-  // Steam's files hold about one token per 20 bytes; a close guess spares most regrowth.
-  out.toks.reserve(text.size() / 20 + 4);
-  std::size_t stored = 0;
+  if (text.size() > UINT32_MAX) return out;  // far beyond any settings file; lengths are 32-bit
+  out.toks.reserve(tokenBound(text));
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    while (i < n && !stops(kOutside, p[i])) ++i;
+    i = findAny<'"', '{', '}', '/'>(p, i, n);
     if (i == n) break;
     switch (p[i]) {
       case '"':
-        i = lexString(text, i, out, stored);
+        i = lexString(text, i, out);
         break;
       case '{':
       case '}':
-        out.toks.push_back({std::ptrdiff_t(i), std::ptrdiff_t(i + 1), {}, std::uint8_t(p[i])});
+        addToken(out, i, i + 1, p + i, 0, p[i]);
         ++i;
         break;
       default:  // '/': a comment when doubled, runs to the line feed
@@ -127,33 +165,38 @@ vdfLoc vdfLocate(std::string_view text) {
   vdfToks lexed = vdfLex(text);
   vdfLoc loc;
   std::vector<std::string_view> path;
+  bool inA = false, inB = false;  // tests A and B for the current path, redone when it changes
   std::string_view key;
   bool pending = false;  // a key has been read and waits for its value
   const vdfTok* opts = nullptr;
   for (const vdfTok& t : lexed.toks) {
     switch (t.kind) {
       case 's':
-        if (!pending) key = t.val;
-        else if (inApp(path) && equalFold(key, "LaunchOptions")) opts = &t;
+        if (!pending) key = t.val();
+        else if (inA && equalFold(key, "LaunchOptions")) opts = &t;
         pending = !pending;
         break;
       case '{':
         path.push_back(key);
+        inA = inApp(path);
+        inB = inApps(path);
         pending = false;
         break;
       default:  // '}'
-        if (inApp(path) && loc.appEnd == -1) {
+        if (inA && loc.appEnd == -1) {
           loc.appEnd = t.start;
           loc.appAfterKey = pending;
-        } else if (inApps(path) && loc.appsEnd == -1) {
+        } else if (inB && loc.appsEnd == -1) {
           loc.appsEnd = t.start;
           loc.appsAfterKey = pending;
         }
         if (!path.empty()) path.pop_back();
+        inA = inApp(path);
+        inB = inApps(path);
         pending = false;
     }
   }
-  if (opts) loc.opts = vdfOpts{opts->start, opts->end, std::string(opts->val)};
+  if (opts) loc.opts = vdfOpts{opts->start, opts->end, std::string(opts->val())};
   return loc;
 }
 

@@ -15,18 +15,23 @@ namespace bh {
 
 // One token: a quoted string ('s') or a brace ('{', '}').
 struct vdfTok {
-  std::ptrdiff_t start = 0;  // offset of the opening quote or of the brace
-  std::ptrdiff_t end = 0;    // offset just past the closing quote (or the text's end), or brace + 1
-  std::string_view val;      // string content with escapes resolved; empty for a brace
-  std::uint8_t kind = 0;
+  std::ptrdiff_t start;  // offset of the opening quote or of the brace
+  std::ptrdiff_t end;    // offset just past the closing quote (or the text's end), or brace + 1
+  const char* data;      // the value's bytes (see val)
+  std::uint32_t size;
+  std::uint8_t kind;
+
+  // For a string, its content with escapes resolved; empty for a brace.
+  std::string_view val() const { return {data, size}; }
 };
 
-// The tokens of one text, in text order. A token's `val` points into the lexed text (a string
-// without escapes) or into this list's own store (one with escapes), so the text must outlive the
-// list. Move-only: moving keeps the store where it is, copying would not.
+// The tokens of one text, in text order. A string's value points into the lexed text (a string
+// without escapes) or into this list's store (one with escapes), so the text must outlive the
+// list. Move-only: the store's blocks move with it, a copy would still point at the original's.
 struct vdfToks {
   std::vector<vdfTok> toks;
-  std::unique_ptr<char[]> store;  // unescaped contents; allocated once, at the first escape
+  std::vector<std::unique_ptr<char[]>> blocks;  // the store: unescaped values, in blocks that never move
+  std::size_t blockUsed = 0, blockSize = 0;
 
   vdfToks() = default;
   vdfToks(vdfToks&&) = default;
@@ -35,6 +40,7 @@ struct vdfToks {
   vdfToks& operator=(const vdfToks&) = delete;
 };
 
+// Texts of 4 GiB or more give no tokens.
 vdfToks vdfLex(std::string_view text);
 
 // The value token of a "LaunchOptions" key, with its content copied out of the token list.

@@ -61,6 +61,10 @@ TEST(VdfLex, TokensWithOffsetsAndResolvedEscapes) {
       // UTF-8 passes through as bytes.
       {"\"caf\xC3\xA9\"", {{'s', 0, 7, "caf\xC3\xA9"}}},
       {"}}{", {{'}', 0, 1, ""}, {'}', 1, 2, ""}, {'{', 2, 3, ""}}},
+      // Long runs, scanned in blocks: stops found inside and after a block.
+      {std::string(20, '\t') + "\"" + std::string(20, 'a') + "\\\"" + std::string(20, 'b') + "\"" + std::string(17, ' ') + "}",
+       {{'s', 20, 64, std::string(20, 'a') + "\"" + std::string(20, 'b')}, {'}', 81, 82, ""}}},
+      {"\"" + std::string(31, 'c') + "\\", {{'s', 0, 33, std::string(31, 'c') + "\\"}}},
   };
   for (const Case& c : cases) {
     vdfToks got = vdfLex(c.in);
@@ -70,7 +74,7 @@ TEST(VdfLex, TokensWithOffsetsAndResolvedEscapes) {
       EXPECT_EQ(char(t.kind), c.out[i].kind) << c.in << " #" << i;
       EXPECT_EQ(t.start, c.out[i].start) << c.in << " #" << i;
       EXPECT_EQ(t.end, c.out[i].end) << c.in << " #" << i;
-      EXPECT_EQ(t.val, c.out[i].val) << c.in << " #" << i;
+      EXPECT_EQ(t.val(), c.out[i].val) << c.in << " #" << i;
     }
   }
 }
@@ -80,9 +84,9 @@ TEST(VdfLex, EscapedValuesStayValidAfterTheListMoves) {
   vdfToks moved = vdfLex(text);
   vdfToks list = std::move(moved);
   ASSERT_EQ(list.toks.size(), 3u);
-  EXPECT_EQ(list.toks[0].val, "a\\b");
-  EXPECT_EQ(list.toks[1].val, "plain");
-  EXPECT_EQ(list.toks[2].val, "c\"d");
+  EXPECT_EQ(list.toks[0].val(), "a\\b");
+  EXPECT_EQ(list.toks[1].val(), "plain");
+  EXPECT_EQ(list.toks[2].val(), "c\"d");
 }
 
 TEST(VdfLocate, FindsTheAppBlockAndItsLaunchOptions) {
@@ -178,7 +182,7 @@ TEST(VdfQuote, RoundTripsQuotesAndBackslashesThroughTheLexer) {
   for (std::string v : {R"(+exec "my cfg")", R"(C:\x\\y)", R"(\")", ""}) {
     vdfToks t = vdfLex(vdfQuote(v));
     ASSERT_EQ(t.toks.size(), 1u) << v;
-    EXPECT_EQ(t.toks[0].val, v);
+    EXPECT_EQ(t.toks[0].val(), v);
   }
 }
 
