@@ -341,6 +341,20 @@ TEST_F(OverlayWindow, StylesNoteAndPictureOnTheScreen) {
   EXPECT_EQ(rect().bottom - rect().top, 10 + 62 + 8 + 46 * 6 + 66 + 10) << "the note above the card";
 }
 
+TEST_F(OverlayWindow, NoteGoesAwayByItselfAfterSixSeconds) {
+  overlaySet2("");
+  overlayNote("b\nBack soon\n");
+  sync();
+  ASSERT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(rect().bottom, 1080 - 80) << "the note moved the overlay to the bottom";
+  ULONGLONG shown = GetTickCount64();
+  while (IsWindowVisible(window) && GetTickCount64() - shown < 9000) Sleep(50);
+  ULONGLONG after = GetTickCount64() - shown;
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_GE(after, 5500u);
+  EXPECT_LE(after, 7500u) << "repainted without the note soon after it expired";
+}
+
 // Stands in for the system's report of a Direct3D full-screen program; the foreground window and
 // its rectangle are the real ones.
 struct ReportsFullScreen : ovSystemFacts {

@@ -1,0 +1,58 @@
+// The overlay's page payloads over arbitrary text: the state forms, the picture and note messages,
+// and the layout of whatever state decodes. Checks the limits the paint relies on, and that the
+// measuring pass and the drawing pass agree on the extent.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "overlay/render.h"
+#include "overlay/state.h"
+#include "overlay/unicode.h"
+
+namespace {
+// Draws nothing; measures text by its code points.
+class nullCanvas final : public bh::ovCanvas {
+ public:
+  void fillRound(bh::ovColor, float, float, float, float, float) override {}
+  void strokeRound(bh::ovColor, float, float, float, float, float, float) override {}
+  void fillCircle(bh::ovColor, float, float, float) override {}
+  void ring(bh::ovColor, float, float, float, float) override {}
+  void fillRect(bh::ovColor, float, float, float, float) override {}
+  void arc(bh::ovColor, float, float, float, float, float, float, float) override {}
+  void line(bh::ovColor, float, float, float, float, float) override {}
+  void text(std::string_view, bool, bh::ovColor, int, float, float, float, float, float) override {}
+  float measure(std::string_view s, bool, float size) override { return 0.5f * size * float(bh::codePoints(s).size()); }
+  void image(const void*, float, float, float, float) override {}
+};
+
+void layOut(bh::ovState st, const std::string& title) {
+  for (auto& p : st.P) p.N = bh::ovTrim(p.N);
+  for (const char* style : {"pill", "card", "mini", "spot"}) {
+    st.St = style;
+    nullCanvas c;
+    bh::ovDraw m{&c, 1.5f, true}, d{&c, 1.5f, false};
+    bh::ovRender(m, true, {}, st, title, title);
+    bh::ovRender(d, true, {}, st, title, title);
+    if (m.width != d.width || m.height != d.height || d.width <= 0) std::abort();
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string in(reinterpret_cast<const char*>(data), size);
+  if (bh::codePoints(bh::ovTrim(in)).size() > 23) std::abort();
+  bh::ovState lines = bh::ovLineState(in);
+  if (lines.P.size() > bh::kMaxParticipants) std::abort();
+  layOut(lines, in);
+  if (auto st = bh::ovJsonState(in)) {
+    if (st->P.size() > bh::kMaxParticipants) std::abort();
+    layOut(*st, in);
+  }
+  if (auto pic = bh::ovParseAvatar(in)) {
+    if (pic->id.empty() || pic->bytes.size() > bh::kMaxPictureBytes || pic->ver < 0) std::abort();
+  }
+  bh::ovNoteMsg note = bh::ovParseNote(in);
+  if (note.pos.find('\n') != std::string::npos || note.title.find('\n') != std::string::npos) std::abort();
+  bh::initials(in);
+  return 0;
+}
