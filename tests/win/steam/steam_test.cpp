@@ -1,6 +1,9 @@
 // The launch-options switch on a real (Wine) system: registry values, a Steam folder in the
 // prefix, steam.exe played by tools/steam_standin.exe, and the answers caught from the post
-// callback.
+// callback. steamMessage only binds steamRequest to the host's post; a whole-program scenario
+// covers that binding by setting SteamPath and the Steam folder up in the prefix as here, having
+// the runtime stand-in's page script send "steam-lo?" and "steam-lo-set", and reading the texts
+// the stand-in records from PostWebMessageAsString.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
