@@ -40,9 +40,9 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000) {
   return true;
 }
 
-// Sends a command to the stand-in's control window; its answer, or -1 without a stand-in.
-inline LRESULT standIn(const std::string& command) {
-  HWND control = FindWindowExW(HWND_MESSAGE, nullptr, L"BhStandInControl", nullptr);
+// Sends a command to the control window of the stand-in in `folder`; its answer, or -1 without one.
+inline LRESULT standInAt(const std::string& folder, const std::string& command) {
+  HWND control = FindWindowExW(HWND_MESSAGE, nullptr, L"BhStandInControl", wide(folder).c_str());
   if (!control) return -1;
   COPYDATASTRUCT cds{};
   cds.cbData = DWORD(command.size());
@@ -76,6 +76,7 @@ struct Stage {
     for (auto& l : log()) out.push_back(l.text);
     return out;
   }
+  LRESULT standIn(const std::string& command) const { return standInAt(runtime, command); }
   bool logged(const std::string& text) const {
     for (auto& l : log())
       if (l.text == text) return true;

@@ -68,20 +68,25 @@ class Pages : public ::testing::Test {
     ASSERT_TRUE(stage.waitLogged("commit " + stage.launcher()));
   }
   void TearDown() override {
-    standIn("message " + stage.launcher() + " quit");
+    stage.standIn("message " + stage.launcher() + " quit");
     program.wait(10000);
   }
   std::vector<std::string> opened() { return readLines(openedFile); }
   // Each check ends with an address that must open: once it has, the earlier ones had their chance.
   void expectOpenedAfter(const std::string& sentinelSource, std::vector<std::string> want) {
-    standIn("message " + sentinelSource + " ext:https://sentinel.example/");
+    stage.standIn("message " + sentinelSource + " ext:https://sentinel.example/");
+    // The handlers run as processes of their own, so they may write in any order: wait for all
+    // that should come, and a little longer for any that should not.
+    auto has = [](const std::vector<std::string>& v, const std::string& s) {
+      return std::find(v.begin(), v.end(), s) != v.end();
+    };
     ASSERT_TRUE(waitFor([&] {
       auto o = opened();
-      return !o.empty() && o.back() == "https://sentinel.example/";
+      return has(o, "https://sentinel.example/") && o.size() >= want.size() + 1;
     })) << "the sentinel never opened";
-    // The handlers run as processes of their own, so they may write in any order.
+    Sleep(500);
     auto o = opened();
-    o.pop_back();
+    o.erase(std::find(o.begin(), o.end(), "https://sentinel.example/"));
     std::sort(o.begin(), o.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(o, want);
@@ -95,20 +100,20 @@ TEST_F(Pages, ExtOpensOnlyTheAllowedSchemes) {
                            "ext:fivem://connect/1.2.3.4", "ext:HTTPS://b.example/", "Ext:https://c.example/",
                            "ext: https://d.example/", "ext:mailto:a@b.example", "ext:steam://run/10",
                            "ext:http://e.example/"})
-    standIn("message " + l + " " + text);
+    stage.standIn("message " + l + " " + text);
   expectOpenedAfter(l, {"https://a.example/x?y=1", "mailto:a@b.example", "steam://run/10", "http://e.example/"});
 }
 
 TEST_F(Pages, NewWindowsAreNeverMadeAndNavigationsToOtherProgramsStop) {
-  EXPECT_EQ(standIn("newwindow https://a.example/blank"), 1);
-  EXPECT_EQ(standIn("newwindow javascript:alert(1)"), 1);
-  EXPECT_EQ(standIn("newwindow fivem://connect/1"), 1);
-  EXPECT_EQ(standIn("navigate mailto:a@b.example"), 0);
-  EXPECT_EQ(standIn("navigate steam://run/10"), 0);
-  EXPECT_EQ(standIn("navigate fivem://connect/1.2.3.4"), 0);
+  EXPECT_EQ(stage.standIn("newwindow https://a.example/blank"), 1);
+  EXPECT_EQ(stage.standIn("newwindow javascript:alert(1)"), 1);
+  EXPECT_EQ(stage.standIn("newwindow fivem://connect/1"), 1);
+  EXPECT_EQ(stage.standIn("navigate mailto:a@b.example"), 0);
+  EXPECT_EQ(stage.standIn("navigate steam://run/10"), 0);
+  EXPECT_EQ(stage.standIn("navigate fivem://connect/1.2.3.4"), 0);
   EXPECT_TRUE(stage.logged("put_Cancel 1 fivem://connect/1.2.3.4"));
-  EXPECT_EQ(standIn("navigate https://a.example/page"), 1);
-  EXPECT_EQ(standIn("navigate " + stage.launcher()), 1);
+  EXPECT_EQ(stage.standIn("navigate https://a.example/page"), 1);
+  EXPECT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
   expectOpenedAfter(stage.launcher(), {"https://a.example/blank", "mailto:a@b.example", "steam://run/10"});
 }
 
@@ -119,42 +124,42 @@ TEST_F(Pages, UntrustedDocumentsGetNothing) {
   // Before the launcher opened anything, a voice-looking page is just another site.
   for (const std::string& source : {voice, std::string("https://evil.example/"), std::string("about:blank"),
                                     std::string("file:///C:/windows/temp/x.html")}) {
-    standIn("message " + source + " close");
-    standIn("message " + source + " ext:https://from-untrusted.example/");
-    standIn("message " + source + " quit");
-    standIn("message " + source + " state");
-    EXPECT_EQ(standIn("permission 1 " + source), 0) << source;
+    stage.standIn("message " + source + " close");
+    stage.standIn("message " + source + " ext:https://from-untrusted.example/");
+    stage.standIn("message " + source + " quit");
+    stage.standIn("message " + source + " state");
+    EXPECT_EQ(stage.standIn("permission 1 " + source), 0) << source;
   }
-  standIn("nonstring " + stage.launcher());
+  stage.standIn("nonstring " + stage.launcher());
   expectOpenedAfter(stage.launcher(), {});
   EXPECT_TRUE(IsWindowVisible(w));
   EXPECT_TRUE(program.running());
 
   // The launcher sends the view to the voice page: now that origin is heard.
-  ASSERT_EQ(standIn("navigate " + voice), 1);
-  standIn("message " + voice + " ext:https://from-voice.example/");
-  EXPECT_EQ(standIn("permission 1 " + voice), 1);
-  EXPECT_EQ(standIn("permission 2 https://voice.example/other"), 1);
-  EXPECT_EQ(standIn("permission 4 " + voice), 1);
-  EXPECT_EQ(standIn("permission 6 " + voice), 1);
-  EXPECT_EQ(standIn("permission 3 " + voice), 0);  // geolocation: the runtime decides
-  EXPECT_EQ(standIn("permission 1 https://voice.example:8443/"), 0);
+  ASSERT_EQ(stage.standIn("navigate " + voice), 1);
+  stage.standIn("message " + voice + " ext:https://from-voice.example/");
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 1);
+  EXPECT_EQ(stage.standIn("permission 2 https://voice.example/other"), 1);
+  EXPECT_EQ(stage.standIn("permission 4 " + voice), 1);
+  EXPECT_EQ(stage.standIn("permission 6 " + voice), 1);
+  EXPECT_EQ(stage.standIn("permission 3 " + voice), 0);  // geolocation: the runtime decides
+  EXPECT_EQ(stage.standIn("permission 1 https://voice.example:8443/"), 0);
   expectOpenedAfter(stage.launcher(), {"https://from-voice.example/"});
 
   // A link in the voice page leads elsewhere, to a page with a voice-looking path.
-  ASSERT_EQ(standIn("navigate https://evil.example/g/2/voice"), 1);
-  standIn("message https://evil.example/g/2/voice ext:https://from-evil.example/");
-  standIn("message https://evil.example/g/2/voice close");
-  EXPECT_EQ(standIn("permission 1 https://evil.example/g/2/voice"), 0);
+  ASSERT_EQ(stage.standIn("navigate https://evil.example/g/2/voice"), 1);
+  stage.standIn("message https://evil.example/g/2/voice ext:https://from-evil.example/");
+  stage.standIn("message https://evil.example/g/2/voice close");
+  EXPECT_EQ(stage.standIn("permission 1 https://evil.example/g/2/voice"), 0);
   expectOpenedAfter(voice, {});
   EXPECT_TRUE(IsWindowVisible(w));
 }
 
 TEST_F(Pages, RedirectsOfTheVoiceNavigationAreFollowed) {
-  ASSERT_EQ(standIn("navigate https://panel.example/g/5/voice?app=1 https://voice.panel.example/g/5/voice"), 1);
-  EXPECT_EQ(standIn("permission 1 https://voice.panel.example/g/5/voice"), 1);
-  EXPECT_EQ(standIn("permission 1 https://panel.example/g/5/voice"), 0);
-  standIn("message https://panel.example/g/5/voice ext:https://from-panel.example/");
+  ASSERT_EQ(stage.standIn("navigate https://panel.example/g/5/voice?app=1 https://voice.panel.example/g/5/voice"), 1);
+  EXPECT_EQ(stage.standIn("permission 1 https://voice.panel.example/g/5/voice"), 1);
+  EXPECT_EQ(stage.standIn("permission 1 https://panel.example/g/5/voice"), 0);
+  stage.standIn("message https://panel.example/g/5/voice ext:https://from-panel.example/");
   expectOpenedAfter("https://voice.panel.example/g/5/voice", {});
 }
 

@@ -17,6 +17,16 @@ class Program : public ::testing::Test {
   Stage stage;
   std::vector<Proc> procs;
 
+  // Programs still running end the way a user ends them, so nothing of theirs lingers into the
+  // next test; a process that does not end is terminated by its handle.
+  void TearDown() override {
+    for (auto& p : procs)
+      if (p && p.running()) {
+        stage.standIn("message " + stage.launcher() + " quit");
+        p.wait(5000);
+      }
+  }
+
   // Starts the installed copy; with `ready`, waits until the launcher page is loaded.
   Proc& start(const std::string& args = "", bool ready = true) {
     if (stage.log().empty() && !fileExists(stage.exe)) copyFileTo(programPath(), stage.exe);
@@ -31,7 +41,7 @@ class Program : public ::testing::Test {
     return p;
   }
   LRESULT page(const std::string& source, const std::string& text) {
-    return standIn("message " + source + " " + text);
+    return stage.standIn("message " + source + " " + text);
   }
   LRESULT fromLauncher(const std::string& text) { return page(stage.launcher(), text); }
   // A page message travels through the program's loop; this marks where its effects end.
@@ -117,7 +127,7 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
   EXPECT_EQ(hit(r.right - 2, r.bottom - 2), HTBOTTOMRIGHT);
   EXPECT_EQ(hit(r.left + 600, r.top + 400), HTCLIENT);
   // Titles of the page become the window's.
-  standIn("title Voice \xC2\xB7 Server 1");
+  stage.standIn("title Voice \xC2\xB7 Server 1");
   wchar_t text[64] = {};
   GetWindowTextW(w, text, 64);
   EXPECT_EQ(narrow(text), "Voice \xC2\xB7 Server 1");
@@ -162,13 +172,27 @@ TEST_F(Program, WindowCommandsMatchExactly) {
   fromLauncher("ring");
   EXPECT_TRUE(waitFor([&] { return IsWindowVisible(w) != 0; }));
 
-  fromLauncher("drag");
+  // As on the launcher page: the button goes down on the page's header, the page asks to drag.
+  RECT r;
+  GetWindowRect(w, &r);
+  SetCursorPos(r.left + 400, r.top + 20);
+  auto button = [](DWORD flag) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flag;
+    SendInput(1, &in, sizeof in);
+  };
+  button(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(stage.waitLogged("view button down"));
+  // The page's message returns only when the move ends: send it from a thread of its own.
+  std::thread dragging([&] { fromLauncher("drag"); });
   GUITHREADINFO gi{};
   gi.cbSize = sizeof gi;
   DWORD thread = GetWindowThreadProcessId(w, nullptr);
   EXPECT_TRUE(waitFor([&] { return GetGUIThreadInfo(thread, &gi) && (gi.flags & GUI_INMOVESIZE); }, 5000));
-  PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  button(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(waitFor([&] { return GetGUIThreadInfo(thread, &gi) && !(gi.flags & GUI_INMOVESIZE); }, 5000));
+  dragging.join();
 
   fromLauncher("quit");
   EXPECT_EQ(procs.back().wait(10000), 0);
@@ -236,7 +260,7 @@ TEST_F(Program, ALinkForAWindowStillStartingIsLoadedFirst) {
   ASSERT_TRUE(stage.waitLogged("CreateCoreWebView2Controller window")) << joinCalls();
   ASSERT_TRUE(waitFor([] { return hostWindow() != nullptr; }));
   secondStart(kLink);
-  EXPECT_EQ(standIn("release"), 1);
+  EXPECT_EQ(stage.standIn("release"), 1);
   ASSERT_TRUE(stage.waitLogged("commit " + stage.launcher() + kOpen)) << joinCalls();
   EXPECT_EQ(countPrefix("Navigate "), 1u) << joinCalls();
 }

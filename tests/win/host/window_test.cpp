@@ -41,9 +41,9 @@ TEST_F(Window, TextsQueuedBeforeTheViewIsReadyFollowTheFirstNavigationInOrder) {
     ASSERT_TRUE(stage().waitLogged("CreateCoreWebView2Controller window"));
     for (int i = 0; i < 10; ++i) post("t" + std::to_string(i));
     post(std::string("with\0nul", 8));  // has no UTF-16 form: never handed to the runtime
-    EXPECT_EQ(standIn("release"), 1);
+    EXPECT_EQ(stage().standIn("release"), 1);
     ASSERT_TRUE(stage().waitLogged("commit " + launcher));
-    standIn("message " + launcher + " quit");
+    stage().standIn("message " + launcher + " quit");
   });
   EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, false}, nullptr));
   driver.join();
@@ -74,11 +74,11 @@ TEST_F(Window, FixedWindowHearsItsOwnerOnlyFromTheSetupPage) {
     EXPECT_EQ(r.right - r.left, 620);
     EXPECT_EQ(r.bottom - r.top, 460);
     EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 2, r.top + 2)), HTCLIENT);
-    standIn("message " + page + " install:{\"Desk\":true}");
-    standIn("message " + stage().launcher() + " launch");      // a page of the program, not the setup page
-    standIn("message https://evil.example/setup.html launch");  // not the program's at all
-    standIn("message " + page + " keys-unknown");
-    standIn("message " + page + " close");
+    stage().standIn("message " + page + " install:{\"Desk\":true}");
+    stage().standIn("message " + stage().launcher() + " launch");      // a page of the program, not the setup page
+    stage().standIn("message https://evil.example/setup.html launch");  // not the program's at all
+    stage().standIn("message " + page + " keys-unknown");
+    stage().standIn("message " + page + " close");
   });
   EXPECT_TRUE(runWindow({"Brenthollow Setup", page, 620, 460, true, true}, [&](const std::string& m) {
     owner.push_back(m);

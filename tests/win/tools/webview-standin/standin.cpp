@@ -10,7 +10,8 @@
 //   log.txt     every call the program makes, one line each: "<FILETIME> <call> <arguments>".
 //
 // Page events are raised on the program's window thread, inside its message loop: the tests send
-// commands (UTF-8) by WM_COPYDATA to the message-only window of class "BhStandInControl":
+// commands (UTF-8) by WM_COPYDATA to the message-only window of class "BhStandInControl" whose
+// title is the library's folder:
 //   message <source> <text>       a page message from the document at <source> (text to the end)
 //   nonstring <source>            a message that is not a string
 //   title <text>                  the document title changes
@@ -81,8 +82,13 @@ void log(std::string line) {
   char stamp[32];
   snprintf(stamp, sizeof stamp, "%llu ", (unsigned long long)(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime));
   std::string out = stamp + esc + "\n";
-  HANDLE f = CreateFileW((folder + L"log.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A test reading the log may hold it without sharing writes for a moment: try again then.
+  HANDLE f = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 500 && f == INVALID_HANDLE_VALUE; ++attempt) {
+    f = CreateFileW((folder + L"log.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) Sleep(2);
+  }
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD done;
   WriteFile(f, out.data(), DWORD(out.size()), &done, nullptr);
@@ -407,6 +413,7 @@ HRESULT STDMETHODCALLTYPE getCoreWebView2(Obj*, Obj** out) {
 }
 
 LRESULT CALLBACK viewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) log("view button down");
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
@@ -613,7 +620,9 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
   wc.hInstance = self;
   wc.lpszClassName = L"BhStandInControl";
   RegisterClassW(&wc);
-  control = CreateWindowExW(0, L"BhStandInControl", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
+  // Named by its folder, so each test finds its own program's stand-in.
+  std::wstring name = folder.substr(0, folder.size() - 1);
+  control = CreateWindowExW(0, L"BhStandInControl", name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
 
   std::string mode = scriptValue("environment", "ok");
   if (mode == "hold") heldEnvironment = true;
