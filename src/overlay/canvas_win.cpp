@@ -185,11 +185,19 @@ GpFontFamily* fontFamily(bool bold, bool& semibold) {
 }
 }  // namespace
 
+namespace {
+// The key of the font cache: the family asked for is always "Segoe UI", whichever was used.
+struct gpFontKey {
+  float size;
+  bool bold;
+  auto operator<=>(const gpFontKey&) const = default;
+};
+}  // namespace
+
 GpFont* gpFont(bool bold, float size) {
-  // Keyed by size and weight; the family asked for is always "Segoe UI".
-  static auto& fonts = *new std::map<std::pair<float, bool>, GpFont*>;
+  static auto& fonts = *new std::map<gpFontKey, GpFont*>;
   std::lock_guard lock(cacheMu);
-  auto key = std::pair(size, bold);
+  gpFontKey key{size, bold};
   if (auto it = fonts.find(key); it != fonts.end() && it->second) return it->second;
   bool semibold = false;
   GpFontFamily* family = fontFamily(bold, semibold);

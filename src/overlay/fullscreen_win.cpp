@@ -26,11 +26,13 @@ bool ovSystemFacts::hasForeground() {
   return fg_ != nullptr;
 }
 
-bool ovSystemFacts::foregroundIsOurs() {
+DWORD fgProc(HWND window) {
   DWORD pid = 0;
-  GetWindowThreadProcessId(fg_, &pid);  // fgProc
-  return pid == GetCurrentProcessId();
+  GetWindowThreadProcessId(window, &pid);
+  return pid;
 }
+
+bool ovSystemFacts::foregroundIsOurs() { return fgProc(fg_) == GetCurrentProcessId(); }
 
 std::string ovSystemFacts::foregroundClass() {
   wchar_t name[64];

@@ -22,6 +22,8 @@ class ovSystemFacts : public ovScreenFacts {
   HWND fg_ = nullptr;
 };
 
+// The process that owns a window.
+DWORD fgProc(HWND window);
 // The display's current mode differs from its registry mode (a game switched it).
 bool dispModeChanged();
 // Whether a full-screen program holds the screen now. Overlay thread only.
