@@ -326,3 +326,52 @@ TEST_F(Program, RuntimeFailuresFallBackAtOnce) {
 
 }  // namespace
 }  // namespace bh::test
+
+namespace bh::test {
+namespace {
+
+// The prefix's screen DPI for one test; the previous setting comes back afterwards.
+class ScreenDpi {
+ public:
+  explicit ScreenDpi(DWORD dpi) {
+    DWORD size = sizeof old_;
+    had_ = RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_,
+                        &size) == ERROR_SUCCESS;
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+  }
+  ~ScreenDpi() {
+    if (had_) RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &old_, sizeof old_);
+    else RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+  }
+
+ private:
+  DWORD old_ = 96;
+  bool had_ = false;
+};
+
+TEST_F(Program, LengthsFollowTheDpi) {
+  ScreenDpi dpi(144);
+  start();
+  HWND w = hostWindow();
+  ASSERT_TRUE(w);
+  RECT work, r;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  GetWindowRect(w, &r);
+  // 1280 x 820 at 144 DPI asks for 1920 x 1230, capped to the work area and centred.
+  int width = std::min<int>(1920, work.right - work.left), height = std::min<int>(1230, work.bottom - work.top);
+  EXPECT_EQ(r.right - r.left, width);
+  EXPECT_EQ(r.bottom - r.top, height);
+  EXPECT_EQ(r.left, work.left + (work.right - work.left - width) / 2);
+  EXPECT_TRUE(stage.logged("put_Bounds 7 7 " + std::to_string(width - 7) + " " + std::to_string(height - 7)))
+      << joinCalls();
+  MINMAXINFO mm{};
+  SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  EXPECT_EQ(mm.ptMinTrackSize.x, 1410);
+  EXPECT_EQ(mm.ptMinTrackSize.y, 900);
+  auto hit = [&](int x, int y) { return SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
+  EXPECT_EQ(hit(r.left + 8, r.top + 300), HTLEFT);
+  EXPECT_EQ(hit(r.left + 9, r.top + 300), HTCLIENT);
+}
+
+}  // namespace
+}  // namespace bh::test

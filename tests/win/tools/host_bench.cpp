@@ -1,0 +1,122 @@
+// Start-up benchmark of the host window under Wine: time from process start to the first
+// Navigate the runtime stand-in sees, for the installed program and for the floor (a program that
+// only makes a window and loads the same stand-in). Runs are interleaved; prints medians and the
+// ratio. Measures only; never fails on a slow machine.
+//   host_bench.exe [runs]
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/fs_win.h"
+#include "base/raii_win.h"
+#include "base/win.h"
+#include "startup/target.h"
+
+using namespace bh;
+
+namespace {
+
+uint64_t now() {
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  return uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime;
+}
+
+// The time stamp of the first line of the stand-in's log that begins with `call`, or 0.
+uint64_t firstCall(const std::string& log, const std::string& call) {
+  auto text = readFile(log);
+  if (!text) return 0;
+  std::size_t pos = 0;
+  while (pos < text->size()) {
+    std::size_t end = text->find('\n', pos);
+    if (end == std::string::npos) break;
+    std::string line = text->substr(pos, end - pos);
+    std::size_t sp = line.find(' ');
+    if (sp != std::string::npos && line.compare(sp + 1, call.size(), call) == 0) return std::stoull(line.substr(0, sp));
+    pos = end + 1;
+  }
+  return 0;
+}
+
+struct Times {
+  double entry = -1, navigate = -1;  // ms from CreateProcess to the runtime's entry and to Navigate
+};
+
+// One start; the process is ended afterwards.
+Times once(const std::string& exe, const std::string& args, const std::wstring& env, const std::string& log) {
+  DeleteFileW(wide(log).c_str());
+  std::wstring cmd = wide("\"" + exe + "\" " + args);
+  std::wstring block = env;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  uint64_t t0 = now();
+  if (!CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                      nullptr, &si, &pi))
+    return {};
+  unique_handle process(pi.hProcess), thread(pi.hThread);
+  uint64_t t1 = 0;
+  for (int i = 0; i < 2000 && !(t1 = firstCall(log, "Navigate ")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  uint64_t te = firstCall(log, "CreateWebViewEnvironmentWithOptionsInternal ");
+  TerminateProcess(process.get(), 0);
+  WaitForSingleObject(process.get(), 5000);
+  if (!t1 || !te) return {};
+  return {double(te - t0) / 10000.0, double(t1 - t0) / 10000.0};
+}
+
+std::wstring environmentWith(const std::string& local) {
+  std::wstring block;
+  wchar_t* env = GetEnvironmentStringsW();
+  for (const wchar_t* p = env; *p; p += wcslen(p) + 1)
+    if (_wcsnicmp(p, L"LOCALAPPDATA=", 13) != 0) block += std::wstring(p) + L'\0';
+  FreeEnvironmentStringsW(env);
+  return block + wide("LOCALAPPDATA=" + local) + L'\0' + L'\0';
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  int runs = argc > 1 ? _wtoi(argv[1]) : 15;
+  std::string self = selfPath().value();
+  std::string tools = self.substr(0, self.find_last_of('\\'));
+  std::string program = tools + "\\..\\..\\Brenthollow.exe";
+  wchar_t tmp[MAX_PATH + 1];
+  std::string root = joinPath(narrow(std::wstring_view(tmp, GetTempPathW(MAX_PATH + 1, tmp))), "bh-host-bench");
+  std::string local = joinPath(root, "local");
+  std::string runtime = joinPath(local, "Microsoft\\EdgeWebView\\Application\\120.0.2210.61\\EBWebView\\x64");
+  std::string installed = joinPath(local, "Brenthollow\\Brenthollow.exe");
+  (void)createFolder(runtime);
+  (void)createFolder(joinPath(local, "Brenthollow"));
+  std::string dll = joinPath(runtime, "EmbeddedBrowserWebView.dll");
+  CopyFileW(wide(tools + "\\EmbeddedBrowserWebView.dll").c_str(), wide(dll).c_str(), FALSE);
+  CopyFileW(wide(program).c_str(), wide(installed).c_str(), FALSE);
+  std::string log = joinPath(runtime, "log.txt");
+  std::string launcher = fileURLOfPath(joinPath(local, "Brenthollow\\app\\index.html"));
+  std::wstring env = environmentWith(local);
+
+  std::vector<double> host, floor, hostEntry, floorEntry;
+  once(installed, "", env, log);  // warm the file cache
+  for (int i = 0; i < runs; ++i) {
+    Times h = once(installed, "", env, log);
+    Times f = once(tools + "\\host_floor.exe", "\"" + dll + "\" \"" + launcher + "\"", env, log);
+    if (h.navigate > 0) host.push_back(h.navigate), hostEntry.push_back(h.entry);
+    if (f.navigate > 0) floor.push_back(f.navigate), floorEntry.push_back(f.entry);
+  }
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  GetFileAttributesExW(wide(program).c_str(), GetFileExInfoStandard, &fa);
+  double mh = median(host), mf = median(floor);
+  printf("runs %d (host %zu, floor %zu valid)\n", runs, host.size(), floor.size());
+  printf("process start to first Navigate: host median %.1f ms, floor median %.1f ms, ratio %.2f\n", mh, mf,
+         mf > 0 ? mh / mf : 0.0);
+  printf("  of which to the runtime's entry: host %.1f ms, floor %.1f ms\n", median(hostEntry), median(floorEntry));
+  printf("Brenthollow.exe size: %lu bytes\n", fa.nFileSizeLow);
+  return 0;
+}
