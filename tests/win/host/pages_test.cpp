@@ -129,11 +129,16 @@ TEST_F(Pages, UntrustedDocumentsGetNothing) {
     stage.standIn("message " + source + " quit");
     stage.standIn("message " + source + " state");
     EXPECT_EQ(stage.standIn("permission 1 " + source), 0) << source;
+    // Nor do the voice features: no key monitor, no capture of keys, no Steam settings.
+    for (const char* text : {"keys-hello", "key-capture", "keys:65", "steam-lo?", "game-front", "duck:50"})
+      stage.standIn("message " + source + " " + text);
   }
   stage.standIn("nonstring " + stage.launcher());
   expectOpenedAfter(stage.launcher(), {});
   EXPECT_TRUE(IsWindowVisible(w));
   EXPECT_TRUE(program.running());
+  for (const std::string& call : stage.calls())
+    EXPECT_FALSE(call.starts_with("PostWebMessageAsString") && call != "PostWebMessageAsString max:0") << call;
 
   // The launcher sends the view to the voice page: now that origin is heard.
   ASSERT_EQ(stage.standIn("navigate " + voice), 1);
@@ -145,6 +150,10 @@ TEST_F(Pages, UntrustedDocumentsGetNothing) {
   EXPECT_EQ(stage.standIn("permission 3 " + voice), 0);  // geolocation: the runtime decides
   EXPECT_EQ(stage.standIn("permission 1 https://voice.example:8443/"), 0);
   expectOpenedAfter(stage.launcher(), {"https://from-voice.example/"});
+  // The voice page's own requests reach the voice features.
+  stage.standIn("message " + voice + " keys-hello");
+  EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString keys-ok"));
+  EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront"));
 
   // A link in the voice page leads elsewhere, to a page with a voice-looking path.
   ASSERT_EQ(stage.standIn("navigate https://evil.example/g/2/voice"), 1);

@@ -155,6 +155,15 @@ TEST_F(Program, WindowCommandsMatchExactly) {
   GetClientRect(w, &c);
   EXPECT_TRUE(stage.waitLogged("put_Bounds 0 0 " + std::to_string(c.right) + " " + std::to_string(c.bottom)))
       << joinCalls();
+  // Maximised, the client area leaves out the frame and padded border beyond the screen's edge.
+  RECT outer;
+  GetWindowRect(w, &outer);
+  UINT dpi = GetDpiForWindow(w);
+  int fx = GetSystemMetricsForDpi(SM_CXFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+  int fy = GetSystemMetricsForDpi(SM_CYFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+  EXPECT_EQ(c.right, outer.right - outer.left - 2 * fx);
+  EXPECT_EQ(c.bottom, outer.bottom - outer.top - 2 * fy);
+  EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(outer.left + fx + 1, outer.top + fy + 1)), HTCLIENT);
   fromLauncher("max");
   EXPECT_TRUE(waitFor([&] { return !IsZoomed(w); }));
 
