@@ -74,6 +74,9 @@ TEST_F(Window, FixedWindowHearsItsOwnerOnlyFromTheSetupPage) {
     EXPECT_EQ(r.right - r.left, 620);
     EXPECT_EQ(r.bottom - r.top, 460);
     EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 2, r.top + 2)), HTCLIENT);
+    wchar_t title[64] = {};
+    GetWindowTextW(w, title, 64);
+    EXPECT_STREQ(title, L"Brenthollow Setup");
     stage().standIn("message " + page + " install:{\"Desk\":true}");
     stage().standIn("message " + stage().launcher() + " launch");      // a page of the program, not the setup page
     stage().standIn("message https://evil.example/setup.html launch");  // not the program's at all
