@@ -29,10 +29,12 @@ class Program : public ::testing::Test {
 
   // Starts the installed copy; with `ready`, waits until the launcher page is loaded.
   Proc& start(const std::string& args = "", bool ready = true) {
-    if (stage.log().empty() && !fileExists(stage.exe)) copyFileTo(programPath(), stage.exe);
+    if (!fileExists(stage.exe)) copyFileTo(programPath(), stage.exe);
     procs.emplace_back(stage.exe, args, stage.env());
     EXPECT_TRUE(procs.back()) << "not started";
-    if (ready) EXPECT_TRUE(stage.waitLogged("commit " + stage.launcher())) << joinCalls();
+    if (ready) {
+      EXPECT_TRUE(stage.waitLogged("commit " + stage.launcher())) << joinCalls();
+    }
     return procs.back();
   }
   Proc secondStart(const std::string& args) {
