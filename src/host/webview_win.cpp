@@ -49,12 +49,6 @@ void registerClass(HINSTANCE instance, HICON icon) {
   RegisterClassExW(&wc);
 }
 
-std::string setupFolder() {
-  wchar_t tmp[MAX_PATH + 1] = {};
-  DWORD n = GetTempPathW(MAX_PATH + 1, tmp);
-  return n ? joinPath(narrow(std::wstring_view(tmp, n)), "BrenthollowSetup") : std::string();
-}
-
 // Sizes the new window from 96-DPI units at its own DPI, capped and centred on its monitor.
 void placeOnMonitor(HWND hwnd, int width, int height) {
   MONITORINFO mi{};

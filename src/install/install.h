@@ -38,6 +38,9 @@ void uninstall();
 std::string browser();
 // Opens the launcher page in Microsoft Edge or Google Chrome in app mode.
 void launch(const std::string& target, bool welcome);
+// The setup window's own folder: the user's temporary folder joined with "BrenthollowSetup"
+// (empty when there is none). The host trusts the setup page only from here.
+std::string setupFolder();
 // The setup window of a downloaded copy, with its fallbacks; returns when it is over.
 void setupFlow(const std::string& target);
 

@@ -12,15 +12,14 @@
 
 namespace bh {
 
-namespace {
-
-// The user's temporary folder (as GetTempPath gives it) joined with "BrenthollowSetup".
 std::string setupFolder() {
   wchar_t tmp[MAX_PATH + 1] = {};
   DWORD n = GetTempPathW(MAX_PATH + 1, tmp);
   if (n == 0 || n > MAX_PATH) return {};
   return joinPath(narrow(std::wstring_view(tmp, n)), "BrenthollowSetup");
 }
+
+namespace {
 
 // The host window of this thread. The owner's handler runs on the window thread, and the setup
 // window is the only host window there.

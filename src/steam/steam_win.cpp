@@ -11,6 +11,7 @@
 #include "base/fs_win.h"
 #include "base/raii_win.h"
 #include "host/host.h"
+#include "install/install.h"
 #include "steam/steam.h"
 
 namespace bh {
@@ -106,17 +107,8 @@ bool winSteamSys::steamRunning() {
 }
 
 void winSteamSys::hidden(const std::string& program, const std::string& args) {
-  std::wstring cmd = commandLine(program, args);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(wide(program).c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &si, &pi))
-    return;
-  unique_handle process(pi.hProcess), thread(pi.hThread);
-  WaitForSingleObject(process.get(), INFINITE);
+  // Steam's own switches are single words; the installer's runner quotes and waits.
+  (void)bh::hidden(program, {args});
 }
 
 std::expected<void, Error> winSteamSys::startDetached(const std::string& program, const std::string& args) {
