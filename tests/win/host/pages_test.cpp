@@ -164,6 +164,24 @@ TEST_F(Pages, UntrustedDocumentsGetNothing) {
   EXPECT_TRUE(IsWindowVisible(w));
 }
 
+TEST_F(Pages, VoicePageRequestsReachTheFeaturesAndTheAnswersComeBack) {
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  ASSERT_EQ(stage.standIn("navigate " + voice), 1);
+  stage.standIn("message " + voice + " game-front");
+  EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString game-front:0"));
+  // A minimised game window of cs2.exe is found and answered for.
+  std::string game = stage.dir / "cs2.exe";
+  copyFileTo(toolPath("game_window.exe"), game);
+  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, L"bh-pages-game-ready"));
+  Proc running(game, "SDL_app min bh-pages-game-ready", {});
+  ASSERT_EQ(WaitForSingleObject(ready.get(), 15000), WAIT_OBJECT_0);
+  stage.standIn("message " + voice + " game-front");
+  EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString game-front:1"));
+  // No Steam in this profile: the Steam request says so.
+  stage.standIn("message " + voice + " steam-lo?");
+  EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString steam-lo:nosteam"));
+}
+
 TEST_F(Pages, RedirectsOfTheVoiceNavigationAreFollowed) {
   ASSERT_EQ(stage.standIn("navigate https://panel.example/g/5/voice?app=1 https://voice.panel.example/g/5/voice"), 1);
   EXPECT_EQ(stage.standIn("permission 1 https://voice.panel.example/g/5/voice"), 1);
