@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/path.h"
 
 namespace bh {
 
@@ -15,8 +16,6 @@ std::string envVar(std::string_view name);
 std::string joinPath(std::string a, std::string_view b);
 // The full path of the running executable.
 std::expected<std::string, Error> selfPath();
-// Redundant separators and "." / ".." elements removed, "/" as "\".
-std::string cleanPath(std::string_view path);
 
 bool fileExists(const std::string& path);
 std::expected<void, Error> createFolder(const std::string& path);  // with all missing parents

@@ -1,5 +1,7 @@
 #include "steam/steamlo.h"
 
+#include "base/path.h"
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -61,43 +63,11 @@ bool enableFile(steamSys& sys, const std::string& path) {
 
 }  // namespace
 
-std::string cleanWinPath(std::string_view path) {
-  std::string p(path);
-  std::replace(p.begin(), p.end(), '/', '\\');
-  std::string root;
-  std::size_t i = 0;
-  if (p.size() >= 2 && p[1] == ':') {
-    root = p.substr(0, 2);
-  } else if (p.starts_with("\\\\")) {  // \\server\share
-    std::size_t a = p.find('\\', 2);
-    root = p.substr(0, a == std::string::npos ? a : p.find('\\', a + 1));
-  }
-  i = root.size();
-  bool rooted = i < p.size() && p[i] == '\\';
-  std::vector<std::string_view> parts;
-  std::string_view rest = std::string_view(p).substr(i);
-  while (!rest.empty()) {
-    std::size_t j = std::min(rest.find('\\'), rest.size());
-    std::string_view part = rest.substr(0, j);
-    rest.remove_prefix(std::min(j + 1, rest.size()));
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!rooted) parts.push_back(part);
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = root + (rooted ? "\\" : "");
-  for (std::size_t k = 0; k < parts.size(); ++k) out.append(k ? "\\" : "").append(parts[k]);
-  return out.empty() ? "." : out;
-}
-
 std::string steamDir(steamSys& sys) {
   for (const regCandidate& c : kSteamKeys) {
     std::string value = sys.regStr(c.root, c.subkey, c.value);
     if (value.empty()) continue;
-    std::string dir = cleanWinPath(value);
+    std::string dir = cleanPath(value);
     if (sys.isFile(join(dir, "steam.exe"))) return dir;
   }
   return {};

@@ -59,8 +59,4 @@ bool steamRequest(const std::string& text, steamSys& sys, Post post);
 // True while a run started by steamRequest is under way.
 bool steamLOBusy();
 
-// A Windows path with "/" as "\", repeated separators, "." and ".." and a trailing separator
-// removed (the root keeps its own).
-std::string cleanWinPath(std::string_view path);
-
 }  // namespace bh

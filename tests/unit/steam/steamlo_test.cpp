@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "steam/steamlo.h"
 
@@ -112,7 +113,7 @@ std::vector<std::string> enable(FakeSteam& fake) {
 const std::string kDir = "C:\\Program Files (x86)\\Steam";
 const std::string kExe = kDir + "\\steam.exe";
 
-TEST(SteamPaths, CleanWinPath) {
+TEST(SteamPaths, CleanPath) {
   const std::pair<const char*, const char*> cases[] = {
       {"c:/program files (x86)/steam", "c:\\program files (x86)\\steam"},
       {"C:\\Steam\\", "C:\\Steam"},
@@ -122,7 +123,7 @@ TEST(SteamPaths, CleanWinPath) {
       {"\\\\nas\\games\\Steam\\", "\\\\nas\\games\\Steam"},
       {"D:\\Games [SSD]\\Steam", "D:\\Games [SSD]\\Steam"},
   };
-  for (auto [in, want] : cases) EXPECT_EQ(cleanWinPath(in), want) << in;
+  for (auto [in, want] : cases) EXPECT_EQ(cleanPath(in), want) << in;
 }
 
 TEST(SteamDir, TriesTheRegistryCandidatesInOrder) {
