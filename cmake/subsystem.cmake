@@ -1,15 +1,37 @@
-# bh_subsystem(NAME [DEPS other...])
-#   Portable files of src/NAME (every *.cpp not ending in _win.cpp) form the library bh_NAME.
-#   Its *_win.cpp files join the Windows adapter library (cross build only).
+# bh_subsystem(NAME [DEPS other...] [WINLIBS system libraries...])
+#   Portable files of src/NAME (every *.cpp not ending in _win.cpp) form the library bh_NAME, and
+#   its *_win.cpp files the Windows library bh_NAME_win (cross build only). Both depend on exactly
+#   the subsystems named in DEPS, which must be below NAME in the order written in the README.
 #   tests/unit/NAME/*.cpp form the native test program unit_NAME;
 #   tests/win/NAME/*.cpp form the Wine test program win_NAME.exe.
-set_property(GLOBAL PROPERTY BH_WIN_SOURCES "")
+#
+# The direction is enforced by the compiler: each subsystem's headers are reachable only through
+# an include folder of its own (build/include/NAME, holding a link NAME -> src/NAME), which a
+# library sees only when it depends on that subsystem. A header of a subsystem above is therefore
+# "file not found". Relative includes that climb out of a folder ("../") are refused when
+# configuring, since they would go around that rule.
 set_property(GLOBAL PROPERTY BH_SUBSYSTEMS "")
+
+function(bh_include_root name out)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  if(NOT EXISTS ${root}/${name})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${name} ${root}/${name} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
 
 function(bh_subsystem name)
   cmake_parse_arguments(A "" "" "DEPS;WINLIBS" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/src/${name})
-  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  foreach(f IN LISTS all)
+    file(STRINGS ${f} climbing REGEX "^#include \"\\.\\./")
+    if(climbing)
+      message(FATAL_ERROR "${f}: include other subsystems by their folder name, not through \"../\"")
+    endif()
+  endforeach()
+  list(FILTER all INCLUDE REGEX "\\.cpp$")
   set(portable "")
   set(win "")
   foreach(f IN LISTS all)
@@ -19,27 +41,33 @@ function(bh_subsystem name)
       list(APPEND portable ${f})
     endif()
   endforeach()
+  bh_include_root(${name} root)
+
   set(deps "")
+  set(windeps "")
   foreach(d IN LISTS A_DEPS)
     list(APPEND deps bh_${d})
+    list(APPEND windeps bh_${d}_win)
   endforeach()
   if(portable)
     add_library(bh_${name} STATIC ${portable})
+    target_include_directories(bh_${name} PUBLIC ${root})
+    target_link_libraries(bh_${name} PUBLIC ${deps})
   else()
     add_library(bh_${name} INTERFACE)
-  endif()
-  get_target_property(type bh_${name} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(bh_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_include_directories(bh_${name} INTERFACE ${root})
     target_link_libraries(bh_${name} INTERFACE ${deps})
-  else()
-    target_include_directories(bh_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(bh_${name} PUBLIC ${deps})
   endif()
   set_property(GLOBAL APPEND PROPERTY BH_SUBSYSTEMS ${name})
+
   if(WIN32)
     list(FILTER win EXCLUDE REGEX "/main_win\\.cpp$")
-    set_property(GLOBAL APPEND PROPERTY BH_WIN_SOURCES ${win})
-    set_property(GLOBAL APPEND PROPERTY BH_WIN_LIBS ${A_WINLIBS})
+    if(win)
+      add_library(bh_${name}_win STATIC ${win})
+      target_link_libraries(bh_${name}_win PUBLIC bh_${name} ${windeps} ${A_WINLIBS})
+    else()
+      add_library(bh_${name}_win INTERFACE)
+      target_link_libraries(bh_${name}_win INTERFACE bh_${name} ${windeps} ${A_WINLIBS})
+    endif()
   endif()
 endfunction()

@@ -1,25 +1,9 @@
-# Cross build: the Windows adapters, the program, and the programs the Wine tests run.
+# Cross build: the program and the programs the Wine tests run (the subsystems' Windows libraries
+# come from cmake/subsystem.cmake).
 get_property(subs GLOBAL PROPERTY BH_SUBSYSTEMS)
-get_property(win_sources GLOBAL PROPERTY BH_WIN_SOURCES)
-get_property(win_libs GLOBAL PROPERTY BH_WIN_LIBS)
-set(all_libs "")
-foreach(name IN LISTS subs)
-  list(APPEND all_libs bh_${name})
-endforeach()
-
-add_compile_definitions(UNICODE _UNICODE)
-# GCC 12 reports false -Wrestrict overlaps inside std::string (GCC bug 105329).
-add_compile_options(-Wno-restrict)
-add_link_options(-static -static-libgcc -static-libstdc++)
-
-add_library(bh_win STATIC ${win_sources})
-target_include_directories(bh_win PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(bh_win PUBLIC ${all_libs} bh_web ${win_libs}
-  user32 gdi32 kernel32 advapi32 shell32 shlwapi ole32 dwmapi version)
-
 # The program itself: one static GUI executable with its resources.
 add_executable(Brenthollow WIN32 ${CMAKE_SOURCE_DIR}/src/startup/main_win.cpp ${CMAKE_SOURCE_DIR}/src/res/brenthollow.rc)
-target_link_libraries(Brenthollow PRIVATE bh_win)
+target_link_libraries(Brenthollow PRIVATE bh_startup_win)
 target_link_options(Brenthollow PRIVATE -municode -s)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/res/brenthollow.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/res/brenthollow.ico;${CMAKE_SOURCE_DIR}/src/res/brenthollow.manifest")
@@ -31,7 +15,7 @@ foreach(name IN LISTS subs)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/${name}/*.cpp)
   if(tests)
     add_executable(win_${name} ${tests})
-    target_link_libraries(win_${name} PRIVATE bh_win gtest_main gmock)
+    target_link_libraries(win_${name} PRIVATE bh_${name}_win gtest_main gmock)
     set_target_properties(win_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR})
     add_dependencies(win_${name} Brenthollow)
   endif()
@@ -41,7 +25,7 @@ file(GLOB tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/tools/*.cpp)
 foreach(f IN LISTS tools)
   get_filename_component(n ${f} NAME_WE)
   add_executable(${n} ${f})
-  target_link_libraries(${n} PRIVATE bh_win)
+  target_link_libraries(${n} PRIVATE bh_startup_win)
   target_link_options(${n} PRIVATE -municode)
   set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR}/tools)
 endforeach()

@@ -1,20 +1,17 @@
 #include "base/fs_win.h"
 
 #include <algorithm>
-#include <vector>
 
+#include "base/error_win.h"
 #include "base/raii_win.h"
 #include "base/win.h"
 
 namespace bh {
 
 namespace {
-Error sysError(std::string op, std::string path, DWORD code = GetLastError()) {
-  return {std::move(op), std::move(path), systemMessage(code)};
-}
-
-bool isFolder(const std::wstring& p) {
-  DWORD a = GetFileAttributesW(p.c_str());
+DWORD attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+bool isFolder(const std::wstring& path) {
+  DWORD a = attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 }  // namespace
@@ -27,11 +24,6 @@ std::string envVar(std::string_view name) {
   n = GetEnvironmentVariableW(w.c_str(), v.data(), n);
   v.resize(n);
   return narrow(v);
-}
-
-std::string joinPath(std::string a, std::string_view b) {
-  if (!a.empty() && a.back() != '\\' && a.back() != '/') a += '\\';
-  return a + std::string(b);
 }
 
 std::expected<std::string, Error> selfPath() {
@@ -47,8 +39,26 @@ std::expected<std::string, Error> selfPath() {
   }
 }
 
-bool fileExists(const std::string& path) {
-  return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+std::string systemFolder() {
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  return n && n < MAX_PATH ? narrow(std::wstring_view(buf, n)) : std::string();
+}
+
+std::string tempFolder() {
+  wchar_t tmp[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathW(MAX_PATH + 1, tmp);
+  if (n == 0 || n > MAX_PATH) return {};
+  return narrow(std::wstring_view(tmp, n));
+}
+
+bool fileExists(const std::string& path) { return attributes(wide(path)) != INVALID_FILE_ATTRIBUTES; }
+
+bool folderExists(const std::string& path) { return isFolder(wide(path)); }
+
+bool regularFile(const std::string& path) {
+  DWORD a = attributes(wide(path));
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::expected<void, Error> createFolder(const std::string& path) {
@@ -66,12 +76,16 @@ std::expected<void, Error> createFolder(const std::string& path) {
   return {};
 }
 
-std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes) {
+std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes, Flush flush) {
   unique_file f(CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return std::unexpected(sysError("open", path));
-  DWORD written = 0;
-  if (!WriteFile(f.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size())
-    return std::unexpected(sysError("write", path));
+  while (!bytes.empty()) {
+    DWORD chunk = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30)), written = 0;
+    if (!WriteFile(f.get(), bytes.data(), chunk, &written, nullptr) || written == 0)
+      return std::unexpected(sysError("write", path));
+    bytes.remove_prefix(written);
+  }
+  if (flush == Flush::yes && !FlushFileBuffers(f.get())) return std::unexpected(sysError("write", path));
   return {};
 }
 
@@ -93,5 +107,12 @@ std::expected<std::string, Error> readFile(const std::string& path) {
   bytes.resize(done);
   return bytes;
 }
+
+std::expected<void, Error> moveFile(const std::string& from, const std::string& to, unsigned long flags) {
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), flags)) return std::unexpected(sysError("rename", to));
+  return {};
+}
+
+void deleteFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
 
 }  // namespace bh

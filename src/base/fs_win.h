@@ -12,14 +12,26 @@ namespace bh {
 
 // An environment variable, empty when unset.
 std::string envVar(std::string_view name);
-// a + "\" + b, without doubling a separator.
-std::string joinPath(std::string a, std::string_view b);
 // The full path of the running executable.
 std::expected<std::string, Error> selfPath();
+// The system folder (C:\Windows\System32), or empty.
+std::string systemFolder();
+// The user's temporary folder, with its trailing separator as the system gives it, or empty.
+std::string tempFolder();
 
-bool fileExists(const std::string& path);
+bool fileExists(const std::string& path);    // a file or a folder
+bool folderExists(const std::string& path);  // a folder
+bool regularFile(const std::string& path);   // a file, not a folder
+
 std::expected<void, Error> createFolder(const std::string& path);  // with all missing parents
-std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes);
+// Replaces the file's content. With `flush`, the bytes are on disk before this returns, so a
+// rename that follows can never put an empty or partial file in another's place.
+enum class Flush { no, yes };
+std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes, Flush flush = Flush::no);
 std::expected<std::string, Error> readFile(const std::string& path);
+// MoveFileEx with its flags (0: a plain rename that fails when `to` exists).
+std::expected<void, Error> moveFile(const std::string& from, const std::string& to, unsigned long flags = 0);
+// Removes a file; a missing one is no failure worth reporting.
+void deleteFile(const std::string& path);
 
 }  // namespace bh

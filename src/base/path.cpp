@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/url.h"
+
 namespace bh {
 
 std::string cleanPath(std::string_view path) {
@@ -37,6 +39,27 @@ std::string cleanPath(std::string_view path) {
   for (std::size_t k = 0; k < parts.size(); ++k) out += (k ? "\\" : "") + parts[k];
   if (out.empty()) out = ".";
   return out;
+}
+
+std::string joinPath(std::string a, std::string_view b) {
+  if (!a.empty() && a.back() != '\\' && a.back() != '/') a += '\\';
+  return a.append(b);
+}
+
+bool isFullPath(std::string_view p) {
+  auto slash = [](char c) { return c == '\\' || c == '/'; };
+  bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+               slash(p[2]);
+  bool unc = p.size() > 2 && slash(p[0]) && slash(p[1]);
+  return drive || unc;
+}
+
+std::string fileURLOfPath(std::string_view windowsPath) {
+  std::string path(windowsPath);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (!path.starts_with('/')) path.insert(path.begin(), '/');
+  return "file://" + pathEscape(path);
 }
 
 }  // namespace bh

@@ -1,5 +1,6 @@
 #pragma once
-// Windows path text, handled portably (the Steam switch and start-up both compare paths).
+// Windows path text, handled portably: cleaning, joining, the full-path test and the file address
+// of a path. Start-up, the installer, the host's trust and the Steam switch all go through these.
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,14 @@ namespace bh {
 // Redundant separators and "." / ".." elements removed, "/" as "\"; the root ("C:\",
 // "\\server\share\" or "\") is kept, and ".." never climbs above it.
 std::string cleanPath(std::string_view path);
+
+// a + "\" + b, without doubling a separator ("/" also counts as one at the end of a).
+std::string joinPath(std::string a, std::string_view b);
+
+// "C:\..." or "\\server\share\..." (either slash): a path that names no current folder or drive.
+bool isFullPath(std::string_view path);
+
+// file:///C:/... address of a Windows path; backslashes become "/", the path is escaped.
+std::string fileURLOfPath(std::string_view windowsPath);
 
 }  // namespace bh

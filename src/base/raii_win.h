@@ -52,6 +52,9 @@ inline void deleteObject(HGDIOBJ h) { ::DeleteObject(h); }
 inline void deleteDC(HDC h) { ::DeleteDC(h); }
 inline void freeLibrary(HMODULE h) { ::FreeLibrary(h); }
 inline void localFree(HLOCAL h) { ::LocalFree(h); }
+inline void destroyMenu(HMENU h) { ::DestroyMenu(h); }
+inline void findClose(HANDLE h) { ::FindClose(h); }
+inline void coTaskMemFree(wchar_t* p) { ::CoTaskMemFree(p); }
 
 using unique_handle = unique_any<HANDLE, closeHandle>;  // null means none (processes, threads, mutexes)
 using unique_file = unique_any<HANDLE, closeHandle, true>;  // CreateFile, snapshots
@@ -62,16 +65,64 @@ using unique_hgdiobj = unique_any<HGDIOBJ, deleteObject>;
 using unique_hdc = unique_any<HDC, deleteDC>;
 using unique_hmodule = unique_any<HMODULE, freeLibrary>;
 using unique_hlocal = unique_any<HLOCAL, localFree>;
+using unique_hmenu = unique_any<HMENU, destroyMenu>;
+using unique_find = unique_any<HANDLE, findClose, true>;  // FindFirstFile
+// A text the system or the WebView2 runtime allocated for the caller.
+using unique_cotaskmem_string = unique_any<wchar_t*, coTaskMemFree>;
 
-// com_ptr: owns one reference of a COM interface; put() releases the old pointer first.
+// The two handles CreateProcess hands back, closed together on every way out (as WIL's holder of
+// the same name): CreateProcess writes straight into put().
+struct unique_process_information : PROCESS_INFORMATION {
+  unique_process_information() : PROCESS_INFORMATION{} {}
+  unique_process_information(unique_process_information&& o) noexcept : PROCESS_INFORMATION(o) {
+    static_cast<PROCESS_INFORMATION&>(o) = {};
+  }
+  unique_process_information& operator=(unique_process_information&& o) noexcept {
+    if (this != &o) {
+      reset();
+      static_cast<PROCESS_INFORMATION&>(*this) = o;
+      static_cast<PROCESS_INFORMATION&>(o) = {};
+    }
+    return *this;
+  }
+  unique_process_information(const unique_process_information&) = delete;
+  unique_process_information& operator=(const unique_process_information&) = delete;
+  ~unique_process_information() { reset(); }
+
+  PROCESS_INFORMATION* put() {
+    reset();
+    return this;
+  }
+  void reset() {
+    if (hThread) ::CloseHandle(hThread);
+    if (hProcess) ::CloseHandle(hProcess);
+    static_cast<PROCESS_INFORMATION&>(*this) = {};
+  }
+};
+
+// com_ptr: owns one reference of a COM interface; put() releases the old pointer first. Each way
+// in says what it does with the reference: attach takes over the caller's, copy adds its own.
 template <typename T>
 class com_ptr {
  public:
   com_ptr() = default;
-  explicit com_ptr(T* p) : p_(p) {}  // takes over a reference
+  // Takes over a reference the caller owns (a creating call's result).
+  static com_ptr attach(T* p) {
+    com_ptr c;
+    c.p_ = p;
+    return c;
+  }
+  // Adds a reference of its own to a pointer the caller only borrows (a callback's argument).
+  static com_ptr copy(T* p) {
+    if (p) p->AddRef();
+    return attach(p);
+  }
   com_ptr(com_ptr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   com_ptr& operator=(com_ptr&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.p_, nullptr));
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+    }
     return *this;
   }
   com_ptr(const com_ptr&) = delete;
@@ -86,11 +137,9 @@ class com_ptr {
     return &p_;
   }
   void** putVoid() { return reinterpret_cast<void**>(put()); }
-  void reset(T* p = nullptr) {
-    if (p_) p_->Release();
-    p_ = p;
+  void reset() {
+    if (p_) std::exchange(p_, nullptr)->Release();
   }
-  T* detach() { return std::exchange(p_, nullptr); }
 
  private:
   T* p_ = nullptr;

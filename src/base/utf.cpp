@@ -39,6 +39,7 @@ char32_t decodeOne(std::string_view s, std::size_t& i) {
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
+  if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
   if (cp < 0x80) out += char(cp);
   else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
   else if (cp < 0x10000) {
@@ -53,6 +54,12 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 std::u16string toUtf16(std::string_view s) {
   std::u16string out;
+  toUtf16(s, out);
+  return out;
+}
+
+void toUtf16(std::string_view s, std::u16string& out) {
+  out.clear();
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp = decodeOne(s, i);
@@ -64,7 +71,6 @@ std::u16string toUtf16(std::string_view s) {
       out += char16_t(cp);
     }
   }
-  return out;
 }
 
 std::string toUtf8(std::u16string_view s) {
@@ -80,6 +86,20 @@ std::string toUtf8(std::u16string_view s) {
     }
     appendUtf8(out, c);
   }
+  return out;
+}
+
+std::u32string codePoints(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) out += decodeOne(s, i);
+  return out;
+}
+
+std::string fromCodePoints(std::u32string_view cps) {
+  std::string out;
+  out.reserve(cps.size());
+  for (char32_t c : cps) appendUtf8(out, c > 0x10FFFF ? kReplacement : c);
   return out;
 }
 

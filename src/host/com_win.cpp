@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/frame.h"
 
 namespace bh {
 
@@ -62,12 +61,6 @@ const void* const handlerTable[4] = {
     reinterpret_cast<const void*>(&invoke),
 };
 
-template <typename Fn>
-Fn systemFunction(const wchar_t* dll, const char* name) {
-  HMODULE m = GetModuleHandleW(dll);
-  return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
-}
-
 }  // namespace
 
 comHandler* newHandler(HandlerFn callback) {
@@ -78,33 +71,5 @@ comHandler* newHandler(HandlerFn callback) {
   handlers().keep.push_back(std::move(object));
   return p;
 }
-
-std::optional<std::wstring> u16(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  return wide(text);
-}
-
-std::string wstr(const wchar_t* text) { return text ? narrow(text) : std::string(); }
-
-std::string takeStr(wchar_t* text) {
-  std::string s = wstr(text);
-  if (text) CoTaskMemFree(text);
-  return s;
-}
-
-int dpi(HWND window) {
-  using Fn = UINT(WINAPI*)(HWND);
-  static const Fn getDpiForWindow = systemFunction<Fn>(L"user32.dll", "GetDpiForWindow");
-  UINT d = getDpiForWindow ? getDpiForWindow(window) : 0;
-  return d ? int(d) : 96;
-}
-
-int metric(int index, int d) {
-  using Fn = int(WINAPI*)(int, UINT);
-  static const Fn getSystemMetricsForDpi = systemFunction<Fn>(L"user32.dll", "GetSystemMetricsForDpi");
-  return getSystemMetricsForDpi ? getSystemMetricsForDpi(index, UINT(d)) : 8;
-}
-
-int scale(HWND window, int value) { return scaleBy(value, dpi(window)); }
 
 }  // namespace bh

@@ -1,6 +1,6 @@
 #pragma once
 // Calling the WebView2 runtime: its interfaces by vtable slot with typed signatures, the callback
-// objects it calls back through, its texts, and the DPI helpers the window uses.
+// objects it calls back through, and the texts it hands over.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -96,35 +96,11 @@ comHandler* newHandler(HandlerFn callback);
 // A completion handler's result code: only the low 32 bits of its register are defined.
 inline HRESULT resultOf(uintptr_t word) { return static_cast<HRESULT>(static_cast<uint32_t>(word)); }
 
-// A NUL-terminated UTF-16 copy, or nothing when the text holds a NUL (it is then never passed on).
-std::optional<std::wstring> u16(std::string_view text);
-// The same as a pointer for one call: null when the text holds a NUL. Lives to the end of the
-// full expression it is made in.
-class u16p {
- public:
-  explicit u16p(std::string_view text) : w_(u16(text)) {}
-  operator const wchar_t*() const { return w_ ? w_->c_str() : nullptr; }
-  explicit operator bool() const { return w_.has_value(); }
-
- private:
-  std::optional<std::wstring> w_;
-};
-// UTF-16 up to its NUL as text; null gives the empty text.
-std::string wstr(const wchar_t* text);
-// A text the runtime handed over: read, then freed with CoTaskMemFree.
-std::string takeStr(wchar_t* text);
 // Calls a getter slot for a text and takes it; empty when the call fails.
 inline std::string getText(void* object, wv::GetText slot) {
-  wchar_t* text = nullptr;
-  HRESULT hr = vcall(object, slot, &text);
-  std::string s = takeStr(text);
-  return hr == S_OK ? s : std::string();
+  unique_cotaskmem_string text;
+  HRESULT hr = vcall(object, slot, text.put());
+  return hr == S_OK ? wstr(text.get()) : std::string();
 }
-
-// The window's DPI (96 without GetDpiForWindow), a system metric at a DPI (8 without
-// GetSystemMetricsForDpi), and a 96-DPI length at the window's DPI, asked anew each time.
-int dpi(HWND window);
-int metric(int index, int dpi);
-int scale(HWND window, int value);
 
 }  // namespace bh

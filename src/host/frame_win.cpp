@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include "host/com_win.h"
+#include "host/dpi_win.h"
 #include "host/host_win.h"
 #include "host/routing.h"
 #include "host/tray.h"
@@ -12,6 +13,11 @@
 namespace bh {
 
 namespace {
+
+// The portable hit-test answers are the system's own numbers.
+static_assert(hitClient == HTCLIENT && hitLeft == HTLEFT && hitRight == HTRIGHT && hitTop == HTTOP &&
+              hitTopLeft == HTTOPLEFT && hitTopRight == HTTOPRIGHT && hitBottom == HTBOTTOM &&
+              hitBottomLeft == HTBOTTOMLEFT && hitBottomRight == HTBOTTOMRIGHT);
 
 LRESULT hitTestAt(HWND hwnd, LPARAM lParam) {
   appWin* w = currentWin();

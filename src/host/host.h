@@ -1,24 +1,33 @@
 #pragma once
-// The host window's operations as start-up and the other subsystems call them.
+// The host window's operations as start-up, the setup flow and the voice features call them.
 // Declared without Windows types; defined in the *_win.cpp files of this folder.
-#include <functional>
 #include <string>
 
-#include "startup/startup.h"
+#include "host/routing.h"
 
 namespace bh {
+
+// What a host window shows and how: the main window or the setup window.
+struct WindowSpec {
+  std::string title;
+  std::string address;
+  int width = 0, height = 0;  // outer size in 96-DPI units
+  bool fixed = false;         // no resizing, no tray: closing it ends its message loop
+  bool startHidden = false;   // stays in the tray until asked for
+};
 
 // Full path of the newest installed WebView2 runtime library, or empty.
 std::string webview2Dll();
 
-// Handles a page message the host's own routing did not take (the setup page's owner).
-using PageHandler = std::function<void(const std::string& message)>;
 // Shows the window with its web view and runs its message loop until the window is destroyed.
-// False when the window or its web view did not come up.
-bool runWindow(const WindowSpec& spec, PageHandler handler);
+// Page messages go to the window's own commands, then to `routes` (hotkey, steam, owner; the
+// caller hands them in, and `routes.window` is ignored). False when the window or its web view
+// did not come up.
+bool runWindow(const WindowSpec& spec, Routes routes);
 
-// Hands the request to a running instance; true when one took it (this process then ends).
-bool singleInstance(const std::string& target);
+// One main window per user. Hands `handover` (the launcher address to load, or empty for none)
+// to a running instance; true when one took the request (this process then ends).
+bool singleInstance(const std::string& handover);
 
 // Queues a text for the page; any thread may call it.
 void post(const std::string& text);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/identity.h"
 #include "base/raii_win.h"
 #include "base/win.h"
 #include "host/frame.h"
@@ -20,7 +21,6 @@ namespace bh {
 inline constexpr UINT kWakeUp = WM_APP + 1;        // deliver the page queue
 inline constexpr UINT kTrayCallback = WM_APP + 2;  // mouse on the tray icon
 inline constexpr UINT_PTR kCreateTimer = 1;        // the web view's creation time limit
-inline constexpr wchar_t kWindowClass[] = L"BrenthollowWindow";
 
 // The one host window of the process. Its runtime objects are never released: the runtime may
 // call back until the process ends.
@@ -28,7 +28,7 @@ struct appWin {
   std::atomic<HWND> hwnd{};
   com_ptr<IUnknown> environment, controller, webview;
   std::string start;             // loaded once the view is ready
-  PageHandler onMessage;         // the setup window's owner; empty for the main window
+  Routes routes;                 // the caller's: voice features, Steam, the setup window's owner
   ViewStart view;                // pending, ready or failed
   std::function<void()> failed;  // the failure action, held until ready or run
   PostQueue pending;             // texts for the page, behind its lock pMu

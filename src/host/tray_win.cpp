@@ -3,15 +3,19 @@
 
 #include <shellapi.h>
 
+#include "base/identity.h"
+#include "base/messages.h"
 #include "host/host_win.h"
 #include "host/tray.h"
-#include "startup/startup_win.h"
 
 namespace bh {
 
 namespace {
 
 static_assert(sizeof(NOTIFYICONDATAW) == 976, "the full current notification structure");
+// The portable tray decisions use the system's own numbers.
+static_assert(kMouseMove == WM_MOUSEMOVE && kLButtonUp == WM_LBUTTONUP && kLButtonDblClk == WM_LBUTTONDBLCLK &&
+              kRButtonUp == WM_RBUTTONUP);
 
 NOTIFYICONDATAW iconData(HWND hwnd) {
   NOTIFYICONDATAW d{};
@@ -27,11 +31,6 @@ void copyText(wchar_t (&out)[N], const std::string& text) {
   copyW(out, std::wstring_view(w));
 }
 
-struct MenuDestroyer {
-  static void destroy(HMENU m) { DestroyMenu(m); }
-};
-using unique_hmenu = unique_any<HMENU, MenuDestroyer::destroy>;
-
 }  // namespace
 
 void appWin::trayAdd() {
@@ -39,7 +38,7 @@ void appWin::trayAdd() {
   d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   d.uCallbackMessage = kTrayCallback;
   d.hIcon = icon;
-  copyText(d.szTip, "Brenthollow");
+  copyText(d.szTip, std::string(kProduct));
   Shell_NotifyIconW(NIM_ADD, &d);
   // Set even when the shell refused: closing must still hide rather than end the program.
   tray = true;
@@ -64,7 +63,7 @@ void appWin::trayBalloon(const std::string& title, const std::string& text) {
 
 void appWin::hideToTray() {
   ShowWindow(hwnd, SW_HIDE);
-  if (takeBalloon(hintShown)) trayBalloon("Brenthollow", tr("tray"));
+  if (takeBalloon(hintShown)) trayBalloon(std::string(kProduct), tr("tray"));
 }
 
 void appWin::trayMenu() {

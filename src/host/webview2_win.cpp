@@ -8,13 +8,6 @@
 
 namespace bh {
 
-namespace {
-struct FindCloser {
-  static void close(HANDLE h) { FindClose(h); }
-};
-using unique_find = unique_any<HANDLE, FindCloser::close, true>;
-}  // namespace
-
 std::string webview2Dll() {
   std::vector<std::string> found;
   for (const char* var : {"ProgramFiles(x86)", "ProgramFiles", "LOCALAPPDATA"}) {
@@ -29,8 +22,7 @@ std::string webview2Dll() {
       std::wstring name = fd.cFileName;
       if (name == L"." || name == L"..") continue;
       std::string dll = joinPath(joinPath(app, narrow(name)), "EBWebView\\x64\\EmbeddedBrowserWebView.dll");
-      DWORD attr = GetFileAttributesW(wide(dll).c_str());
-      if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(dll);
+      if (regularFile(dll)) found.push_back(dll);
     } while (FindNextFileW(find.get(), &fd));
   }
   if (found.empty()) return {};

@@ -5,13 +5,12 @@
 #include <shellapi.h>
 
 #include "base/fs_win.h"
+#include "base/identity.h"
+#include "base/sysfn_win.h"
 #include "host/com_win.h"
+#include "host/dpi_win.h"
 #include "host/host_win.h"
 #include "host/routing.h"
-#include "install/install.h"
-#include "startup/startup_win.h"
-#include "steam/steam.h"
-#include "voice/hotkeys.h"
 
 namespace bh {
 
@@ -19,10 +18,13 @@ namespace {
 
 std::atomic<appWin*> current{nullptr};
 
-constexpr DWORD kMainStyle = 0x02CF0000;   // WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN
-constexpr DWORD kFixedStyle = 0x02CA0000;  // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN
+constexpr DWORD kMainStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kFixedStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+static_assert(kMainStyle == 0x02CF0000 && kFixedStyle == 0x02CA0000);
 constexpr COLORREF kBackground = RGB(0x0B, 0x0D, 0x12);
-constexpr DWORD kDarkMode = 20, kCornerPreference = 33, kRoundCorners = 2;
+// DWMWINDOWATTRIBUTE and DWM_WINDOW_CORNER_PREFERENCE values this toolchain's dwmapi.h lacks,
+// named and numbered as in the Windows 11 SDK.
+constexpr DWORD DWMWA_USE_IMMERSIVE_DARK_MODE = 20, DWMWA_WINDOW_CORNER_PREFERENCE = 33, DWMWCP_ROUND = 2;
 
 void setRuntimeEnvironment() {
   SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", L"FF0B0D12");
@@ -63,9 +65,9 @@ void styleFrame(HWND hwnd) {
   MARGINS margins{0, 0, 1, 0};
   DwmExtendFrameIntoClientArea(hwnd, &margins);
   BOOL dark = TRUE;
-  DwmSetWindowAttribute(hwnd, kDarkMode, &dark, sizeof dark);
-  DWORD corners = kRoundCorners;
-  DwmSetWindowAttribute(hwnd, kCornerPreference, &corners, sizeof corners);
+  DwmSetWindowAttribute(hwnd, DWMWA_USE_IMMERSIVE_DARK_MODE, &dark, sizeof dark);
+  DWORD corners = DWMWCP_ROUND;
+  DwmSetWindowAttribute(hwnd, DWMWA_WINDOW_CORNER_PREFERENCE, &corners, sizeof corners);
 }
 
 // A window destroyed outside the message loop leaves its quit message behind; it would end the
@@ -97,16 +99,12 @@ void windowCommand(appWin& w, const Command& c) {
 uintptr_t onWebMessage(appWin& w, IUnknown* args) {
   Sender from = w.trust->senderOf(getText(args, wv::messageSource));
   if (from == Sender::untrusted) return S_OK;
-  wchar_t* raw = nullptr;
-  HRESULT hr = vcall(args, wv::tryGetWebMessageAsString, &raw);
-  std::string text = takeStr(raw);
+  unique_cotaskmem_string raw;
+  HRESULT hr = vcall(args, wv::tryGetWebMessageAsString, raw.put());
   if (hr != S_OK || !raw) return S_OK;
-  Routes routes;
+  Routes routes = w.routes;
   routes.window = [&w](const Command& c) { windowCommand(w, c); };
-  routes.hotkey = hotkeyMessage;
-  routes.steam = steamMessage;
-  if (w.onMessage) routes.owner = w.onMessage;
-  routeMessage(text, from, routes);
+  routeMessage(wstr(raw.get()), from, routes);
   return S_OK;
 }
 
@@ -127,10 +125,9 @@ uintptr_t onPermission(appWin& w, IUnknown* args) {
 }
 
 uintptr_t onTitle(appWin& w) {
-  wchar_t* title = nullptr;
-  vcall(w.webview.get(), wv::getDocumentTitle, &title);
-  if (title) SetWindowTextW(w.hwnd, title);
-  takeStr(title);
+  unique_cotaskmem_string title;
+  vcall(w.webview.get(), wv::getDocumentTitle, title.put());
+  if (title) SetWindowTextW(w.hwnd, title.get());
   return S_OK;
 }
 
@@ -180,8 +177,7 @@ void setUpView(appWin& w) {
 
 uintptr_t onControllerCompleted(appWin& w, HRESULT result, IUnknown* controller) {
   if (result == S_OK && controller) {
-    controller->AddRef();
-    w.controller.reset(controller);
+    w.controller = com_ptr<IUnknown>::copy(controller);  // the runtime keeps its own reference
     vcall(controller, wv::getCoreWebView2, w.webview.put());
   }
   switch (w.view.controllerCompleted(result, w.controller && w.webview)) {
@@ -196,21 +192,20 @@ uintptr_t onEnvironmentCompleted(appWin& w, HRESULT result, IUnknown* environmen
   ViewStart::Step step = w.view.environmentCompleted(result, environment != nullptr);
   if (step == ViewStart::Step::fail) w.runFailure();
   if (step != ViewStart::Step::createController) return S_OK;
-  environment->AddRef();
-  w.environment.reset(environment);
+  w.environment = com_ptr<IUnknown>::copy(environment);  // the runtime keeps its own reference
   comHandler* done = newHandler([&w](uintptr_t r, uintptr_t c) { return onControllerCompleted(w, resultOf(r), asObject(c)); });
   vcall(environment, wv::createController, w.hwnd.load(), reinterpret_cast<IUnknown*>(done));
   return S_OK;
 }
 
 // Resets the record for a new window; texts already queued for the page stay queued.
-void prepare(appWin& w, const WindowSpec& spec, PageHandler handler, HICON icon) {
+void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.hwnd = nullptr;
   w.environment.reset();
   w.controller.reset();
   w.webview.reset();
   w.start = spec.address;
-  w.onMessage = std::move(handler);
+  w.routes = std::move(routes);
   w.view = ViewStart{};
   w.failed = nullptr;
   w.fixed = spec.fixed;
@@ -218,8 +213,8 @@ void prepare(appWin& w, const WindowSpec& spec, PageHandler handler, HICON icon)
   w.minH = spec.fixed ? spec.height : kMinHeight;
   w.tray = w.hintShown = w.quitting = false;
   w.icon = icon;
-  w.trust.emplace(joinPath(baseDir(), "app"), setupFolder());
-  w.launcher = fileURL("index.html");
+  w.trust.emplace(appFolder(), setupFolder());
+  w.launcher = launcherURL();
 }
 
 }  // namespace
@@ -263,7 +258,7 @@ void openExternal(const std::string& address) {
 
 void post(const std::string& text) { theWin().post(text); }
 
-bool runWindow(const WindowSpec& spec, PageHandler handler) {
+bool runWindow(const WindowSpec& spec, Routes routes) {
   std::string dllPath = webview2Dll();
   if (dllPath.empty()) return false;
   com_init com(COINIT_APARTMENTTHREADED);
@@ -273,7 +268,7 @@ bool runWindow(const WindowSpec& spec, PageHandler handler) {
   HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   registerClass(instance, icon);
   appWin& w = theWin();
-  prepare(w, spec, std::move(handler), icon);
+  prepare(w, spec, std::move(routes), icon);
   current = &w;
 
   HWND hwnd = CreateWindowExW(0, kWindowClass, wide(spec.title).c_str(), spec.fixed ? kFixedStyle : kMainStyle,
@@ -304,9 +299,7 @@ bool runWindow(const WindowSpec& spec, PageHandler handler) {
 
   // The runtime stays loaded until the process ends: its objects and threads outlive the window.
   HMODULE dll = LoadLibraryW(wide(dllPath).c_str());
-  auto create = dll ? reinterpret_cast<wv::CreateEnv>(
-                          reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")))
-                    : nullptr;
+  auto create = exportOf<wv::CreateEnv>(dll, "CreateWebViewEnvironmentWithOptionsInternal");
   HRESULT hr = create ? create(true, 0, wide(userData).c_str(), nullptr, reinterpret_cast<IUnknown*>(envDone)) : E_FAIL;
   if (hr != S_OK) {
     w.failed = nullptr;

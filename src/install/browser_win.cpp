@@ -1,9 +1,11 @@
+// The browser fallback: the launcher page in Microsoft Edge or Google Chrome in app mode.
 #include "base/fs_win.h"
+#include "base/identity.h"
+#include "base/messages.h"
+#include "base/process_win.h"
 #include "base/win.h"
 #include "install/install.h"
 #include "install/plan.h"
-#include "install/process_win.h"
-#include "startup/startup_win.h"
 
 namespace bh {
 

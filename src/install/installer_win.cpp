@@ -1,40 +1,16 @@
+// The installation: the executable, the carried web files, the registry entries and shortcuts.
+#include "base/error_win.h"
 #include "base/fs_win.h"
+#include "base/identity.h"
+#include "base/process_win.h"
 #include "base/raii_win.h"
 #include "base/text.h"
 #include "base/webfiles.h"
 #include "base/win.h"
 #include "install/install.h"
 #include "install/plan.h"
-#include "install/process_win.h"
 
 namespace bh {
-
-namespace {
-
-Error sysError(std::string op, std::string path, DWORD code = GetLastError()) {
-  return {std::move(op), std::move(path), systemMessage(code)};
-}
-
-bool folderExists(const std::string& path) {
-  DWORD a = GetFileAttributesW(wide(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool moveFile(const std::string& from, const std::string& to, DWORD flags = 0) {
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), flags);
-}
-
-void deleteFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
-
-}  // namespace
-
-std::string baseDir() {
-  std::string local = envVar("LOCALAPPDATA");
-  if (!local.empty()) return joinPath(local, "Brenthollow");
-  return joinPath(joinPath(joinPath(envVar("USERPROFILE"), "AppData"), "Local"), "Brenthollow");
-}
-
-std::string installedExe() { return joinPath(baseDir(), kExeName); }
 
 std::expected<void, Error> writeWebTo(const std::string& folder) {
   if (auto r = createFolder(folder); !r) return r;
@@ -43,7 +19,7 @@ std::expected<void, Error> writeWebTo(const std::string& folder) {
   return {};
 }
 
-std::expected<void, Error> writeWeb() { return writeWebTo(joinPath(baseDir(), "app")); }
+std::expected<void, Error> writeWeb() { return writeWebTo(appFolder()); }
 
 std::expected<void, Error> copySelf(const std::string& dest) {
   auto self = selfPath();
@@ -53,15 +29,16 @@ std::expected<void, Error> copySelf(const std::string& dest) {
   if (!bytes) return std::unexpected(bytes.error());
   const std::string fresh = dest + ".new", old = dest + ".old";
   if (auto r = writeFile(fresh, *bytes); !r) return r;
-  if (moveFile(fresh, dest, MOVEFILE_REPLACE_EXISTING)) return {};
+  auto replaced = moveFile(fresh, dest, MOVEFILE_REPLACE_EXISTING);
+  if (replaced) return {};
   // A running executable cannot be replaced, but it can be moved aside.
-  Error replaceError = sysError("replace", dest);
+  Error replaceError{"replace", dest, replaced.error().reason};
   deleteFile(old);
   if (!moveFile(dest, old)) {
     deleteFile(fresh);
     return std::unexpected(replaceError);
   }
-  if (!moveFile(fresh, dest)) return std::unexpected(sysError("rename", fresh));
+  if (auto r = moveFile(fresh, dest); !r) return std::unexpected(Error{"rename", fresh, r.error().reason});
   return {};
 }
 
@@ -69,7 +46,7 @@ void closeOldInstances() {
   const DWORD self = GetCurrentProcessId();
   for (int pass = 0; pass < 4; ++pass) {
     bool opened = false;
-    for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"BrenthollowWindow", nullptr)) != nullptr;) {
+    for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, kWindowClass, nullptr)) != nullptr;) {
       DWORD pid = 0;
       GetWindowThreadProcessId(w, &pid);
       if (pid == 0 || pid == self) continue;
@@ -86,7 +63,7 @@ void closeOldInstances() {
 
 std::expected<bool, Error> install(bool desktop, bool autostart) {
   const std::string folder = baseDir();
-  const std::string exe = joinPath(folder, kExeName);
+  const std::string exe = installedExe();
   const bool fresh = !fileExists(exe);
   // Without LOCALAPPDATA and USERPROFILE the folder would be relative to wherever this started.
   if (!isFullPath(folder))

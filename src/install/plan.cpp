@@ -1,9 +1,9 @@
 #include "install/plan.h"
 
 #include "base/base64.h"
+#include "base/path.h"
 #include "base/url.h"
 #include "base/utf.h"
-#include "startup/target.h"
 
 namespace bh {
 
@@ -35,11 +35,6 @@ std::string likeLiteral(std::string_view text) {
 std::string quoted(std::string_view path) { return std::string(1, '"').append(path).append(1, '"'); }
 
 }  // namespace
-
-std::string winJoin(std::string a, std::string_view b) {
-  if (!a.empty() && a.back() != '\\' && a.back() != '/') a += '\\';
-  return a + std::string(b);
-}
 
 std::string psq(std::string_view text) {
   static constexpr std::string_view kTypographic[] = {"\u2018", "\u2019", "\u201A", "\u201B"};
@@ -132,7 +127,7 @@ std::vector<Child> installChildren(std::string_view exe, std::string_view folder
 std::string oldProductFolder(std::string_view folder) {
   std::size_t sep = folder.find_last_of("\\/");
   std::string parent(sep == std::string_view::npos ? std::string_view() : folder.substr(0, sep));
-  return winJoin(parent, kOldFolder);
+  return joinPath(parent, kOldFolder);
 }
 
 bool cmdSafeFolder(std::string_view folder) { return isFullPath(folder) && folder.find('"') == std::string_view::npos; }
@@ -169,12 +164,12 @@ std::vector<std::string> browserCandidates(std::string_view programFilesX86, std
   std::vector<std::string> out;
   for (std::string_view rel : {"Microsoft\\Edge\\Application\\msedge.exe", "Google\\Chrome\\Application\\chrome.exe"})
     for (std::string_view root : {programFilesX86, programFiles, localAppData})
-      if (!root.empty()) out.push_back(winJoin(std::string(root), rel));
+      if (!root.empty()) out.push_back(joinPath(std::string(root), rel));
   return out;
 }
 
 std::string launchURL(std::string_view folder, std::string_view target, bool welcome) {
-  std::string url = fileURLOfPath(winJoin(winJoin(std::string(folder), "app"), "index.html"));
+  std::string url = fileURLOfPath(joinPath(joinPath(std::string(folder), "app"), "index.html"));
   std::vector<std::string> parts;
   if (!target.empty()) parts.push_back("open=" + formEncode(target));
   if (welcome) parts.push_back("welcome=1");
@@ -184,7 +179,7 @@ std::string launchURL(std::string_view folder, std::string_view target, bool wel
 
 Args browserArgs(std::string_view pageURL, std::string_view folder) {
   return {"--app=" + std::string(pageURL),
-          "--user-data-dir=" + winJoin(std::string(folder), "profile"),
+          "--user-data-dir=" + joinPath(std::string(folder), "profile"),
           "--no-first-run",
           "--no-default-browser-check",
           "--hide-crash-restore-bubble",

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "install/cmdline.h"
+#include "base/cmdline.h"
+#include "base/identity.h"
 
 namespace bh {
 
@@ -17,16 +18,11 @@ struct Child {
   bool operator==(const Child&) const = default;
 };
 
-inline constexpr std::string_view kProduct = "Brenthollow";
-inline constexpr std::string_view kExeName = "Brenthollow.exe";
 inline constexpr std::string_view kUninstallKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenthollow";
 inline constexpr std::string_view kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr std::string_view kSchemeKey = "HKCU\\Software\\Classes\\zindrel";
 inline constexpr std::string_view kOldUninstallKey =
     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KelderwynVoice";
-
-// a + "\" + b, without doubling a separator.
-std::string winJoin(std::string a, std::string_view b);
 
 // A text as a single-quoted PowerShell literal. PowerShell ends such a literal at any of its five
 // single-quote characters (' and the typographic ‘ ’ ‚ ‛), so each of them is doubled.

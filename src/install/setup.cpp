@@ -3,10 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "base/url.h"
-#include "startup/messages.h"
-#include "startup/target.h"
 
 namespace bh {
 
@@ -15,7 +14,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr std::string_view kInstallPrefix = "install:";
-constexpr unsigned kMbIconError = 0x10;
 
 // The page shows the first two steps before any work and the last two after all of it; the
 // pauses let the user see each one and do not measure anything.
@@ -92,20 +90,14 @@ void SetupSession::finish() {
   if (task_.joinable()) task_.join();
 }
 
-void runSetup(const std::string& target, SetupEnv& env) {
+SetupOutcome runSetup(const std::string& target, SetupEnv& env) {
   std::string address = setupAddress(env.writeSetupPage(), target);
   SetupSession session(env);
   bool shown = env.runWindow(setupWindow(std::move(address)),
                              [&session](const std::string& message) { session.onMessage(message); });
   session.windowClosed();
   session.finish();
-  if (shown) {
-    if (session.launched()) env.startInstalled(target);
-    return;
-  }
-  auto result = env.install(true, false);
-  if (result) env.launch(target, *result);
-  else env.box(std::string(message(env.lang(), "fail")) + result.error().text(), kMbIconError);
+  return {shown, shown && session.launched()};
 }
 
 }  // namespace bh

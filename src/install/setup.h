@@ -1,6 +1,7 @@
 #pragma once
-// The setup window of a downloaded copy: the page's two requests ("install:" and "launch"), the
-// install task that reports its progress to the page, and what happens once the window is gone.
+// The setup window of a downloaded copy: the page's two requests ("install:" and "launch") and the
+// install task that reports its progress to the page. What follows the window (the installed copy,
+// or without a window the silent installation) is start-up's decision, from the outcome.
 // The system comes through SetupEnv, so the whole flow runs against fakes in tests; setup_win
 // binds it to the host window and the installer.
 #include <atomic>
@@ -12,7 +13,7 @@
 #include <thread>
 
 #include "base/error.h"
-#include "startup/startup.h"
+#include "host/host.h"
 
 namespace bh {
 
@@ -52,10 +53,6 @@ class SetupEnv {
   // One of the install task's fixed pauses.
   virtual void pause(std::chrono::milliseconds ms) = 0;
   virtual std::expected<bool, Error> install(bool desktop, bool autostart) = 0;  // fresh
-  virtual void startInstalled(const std::string& target) = 0;
-  virtual void launch(const std::string& target, bool welcome) = 0;
-  virtual std::string lang() = 0;
-  virtual int box(const std::string& text, unsigned flags) = 0;
 };
 
 // The owner's side of one setup window: its handler, the launched flag and the install task.
@@ -93,9 +90,15 @@ class SetupSession {
   std::thread task_;                   // the latest install task; joined before the next starts
 };
 
-// The whole flow, entered by start-up with the target on a first installation: the setup window,
-// then the installed program when the page asked for it; or, when the window cannot come up, a
-// silent installation and the browser fallback (the failure box on an error).
-void runSetup(const std::string& target, SetupEnv& env);
+// What became of the setup window: it came up (or not), and the page asked to open the installed
+// copy. An installation still running when the window closed has finished by then.
+struct SetupOutcome {
+  bool shown = false;
+  bool launched = false;
+  bool operator==(const SetupOutcome&) const = default;
+};
+
+// The whole window part of the flow, entered by start-up with the target on a first installation.
+SetupOutcome runSetup(const std::string& target, SetupEnv& env);
 
 }  // namespace bh

@@ -1,23 +1,16 @@
-// The setup flow on Windows: the setup folder under the user's temporary folder, the host window,
-// the installer and start-up's actions bound to the portable flow (install/setup.h).
+// The setup flow on Windows: the setup folder under the user's temporary folder, the host window
+// and the installer bound to the portable flow (install/setup.h).
 #include "base/win.h"
 
 #include <thread>
 
 #include "base/fs_win.h"
+#include "base/identity.h"
 #include "host/host.h"
 #include "install/install.h"
 #include "install/setup.h"
-#include "startup/startup_win.h"
 
 namespace bh {
-
-std::string setupFolder() {
-  wchar_t tmp[MAX_PATH + 1] = {};
-  DWORD n = GetTempPathW(MAX_PATH + 1, tmp);
-  if (n == 0 || n > MAX_PATH) return {};
-  return joinPath(narrow(std::wstring_view(tmp, n)), "BrenthollowSetup");
-}
 
 namespace {
 
@@ -29,7 +22,7 @@ HWND threadHostWindow() {
       GetCurrentThreadId(),
       [](HWND window, LPARAM out) -> BOOL {
         wchar_t cls[32] = {};
-        if (GetClassNameW(window, cls, 32) && wcscmp(cls, L"BrenthollowWindow") == 0) {
+        if (GetClassNameW(window, cls, 32) && wcscmp(cls, kWindowClass) == 0) {
           *reinterpret_cast<HWND*>(out) = window;
           return FALSE;
         }
@@ -41,13 +34,16 @@ HWND threadHostWindow() {
 
 class WinSetupEnv : public SetupEnv {
  public:
+  explicit WinSetupEnv(Routes routes) : routes_(std::move(routes)) {}
   std::string writeSetupPage() override {
     std::string folder = setupFolder();
     (void)writeWebTo(folder);
     return joinPath(folder, "setup.html");
   }
   bool runWindow(const WindowSpec& spec, std::function<void(const std::string&)> handler) override {
-    return bh::runWindow(spec, std::move(handler));
+    Routes routes = routes_;
+    routes.owner = std::move(handler);
+    return bh::runWindow(spec, std::move(routes));
   }
   void closeWindow() override {
     if (HWND window = threadHostWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
@@ -55,17 +51,16 @@ class WinSetupEnv : public SetupEnv {
   void post(const std::string& text) override { bh::post(text); }
   void pause(std::chrono::milliseconds ms) override { std::this_thread::sleep_for(ms); }
   std::expected<bool, Error> install(bool desktop, bool autostart) override { return bh::install(desktop, autostart); }
-  void startInstalled(const std::string& target) override { bh::startInstalled(target); }
-  void launch(const std::string& target, bool welcome) override { bh::launch(target, welcome); }
-  std::string lang() override { return bh::lang(); }
-  int box(const std::string& text, unsigned flags) override { return bh::box(text, flags); }
+
+ private:
+  Routes routes_;
 };
 
 }  // namespace
 
-void setupFlow(const std::string& target) {
-  WinSetupEnv env;
-  runSetup(target, env);
+SetupOutcome setupFlow(const std::string& target, Routes routes) {
+  WinSetupEnv env(std::move(routes));
+  return runSetup(target, env);
 }
 
 }  // namespace bh

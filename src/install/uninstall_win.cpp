@@ -1,8 +1,10 @@
+// The uninstaller: asks, removes the registry entries and shortcuts, then the folder.
+#include "base/identity.h"
+#include "base/messages.h"
+#include "base/process_win.h"
 #include "base/win.h"
 #include "install/install.h"
 #include "install/plan.h"
-#include "install/process_win.h"
-#include "startup/startup_win.h"
 
 namespace bh {
 

@@ -62,14 +62,12 @@ gpPen pen(ovColor c, float width) {
 
 // UTF-16 for GDI+ in a buffer kept per thread, so drawing text allocates only while it grows.
 // False for text holding a NUL, which is neither drawn nor measured.
-bool toWide(std::string_view s, std::wstring& buf) {
-  if (s.find('\0') != std::string_view::npos) return false;
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  buf.resize(std::size_t(n));
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), buf.data(), n);
-  return true;
+thread_local std::u16string wideBuf;
+const wchar_t* toWide(std::string_view s) {
+  if (s.find('\0') != std::string_view::npos) return nullptr;
+  toUtf16(s, wideBuf);
+  return reinterpret_cast<const wchar_t*>(wideBuf.c_str());
 }
-thread_local std::wstring wideText;
 
 std::atomic<long> avatarsLive = 0;
 }  // namespace
@@ -143,20 +141,22 @@ void gpCanvas::line(ovColor c, float width, float x1, float y1, float x2, float 
 
 void gpCanvas::text(std::string_view s, bool bold, ovColor c, int align, float x, float y, float w, float h,
                     float size) {
-  if (s.empty() || !toWide(s, wideText)) return;
+  const wchar_t* wideText = s.empty() ? nullptr : toWide(s);
+  if (!wideText) return;
   GpFont* font = gpFont(bold, size);
   if (!font) return;
   RectF box(x, y, w, h);
-  GP(GdipDrawString, g_, wideText.c_str(), -1, font, &box, gpFormat(align), brush(c).get());
+  GP(GdipDrawString, g_, wideText, -1, font, &box, gpFormat(align), brush(c).get());
 }
 
 float gpCanvas::measure(std::string_view s, bool bold, float size) {
-  if (s.empty() || !toWide(s, wideText)) return 0;
+  const wchar_t* wideText = s.empty() ? nullptr : toWide(s);
+  if (!wideText) return 0;
   GpFont* font = gpFont(bold, size);
   if (!font) return 0;
   RectF layout(0, 0, 2000, 200), bounds;
   INT fitted = 0, lines = 0;
-  if (GP(GdipMeasureString, g_, wideText.c_str(), -1, font, &layout, gpFormat(0), &bounds, &fitted, &lines) != Ok)
+  if (GP(GdipMeasureString, g_, wideText, -1, font, &layout, gpFormat(0), &bounds, &fitted, &lines) != Ok)
     return 0;
   return bounds.Width;
 }
@@ -234,7 +234,7 @@ void gpSetup(GpGraphics* g) {
 ovPic gpAvatar(std::string_view bytes) {
   constexpr int n = 96;
   if (!gpStart() || bytes.empty()) return nullptr;
-  com_ptr<IStream> stream(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size())));
+  auto stream = com_ptr<IStream>::attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size())));
   if (!stream) return nullptr;
   GpBitmap* decoded = nullptr;
   if (GP(GdipCreateBitmapFromStream, stream.get(), &decoded) != Ok || !decoded) return nullptr;

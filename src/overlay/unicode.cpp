@@ -4,33 +4,6 @@
 
 namespace bh {
 
-std::u32string codePoints(std::string_view utf8) {
-  std::u16string w = toUtf16(utf8);
-  std::u32string out;
-  out.reserve(w.size());
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    char32_t c = w[i];
-    // toUtf16 only makes well-formed pairs, so a high surrogate is always followed by a low one.
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size()) c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
-    out += c;
-  }
-  return out;
-}
-
-std::string fromCodePoints(std::u32string_view cps) {
-  std::u16string w;
-  w.reserve(cps.size());
-  for (char32_t c : cps) {
-    if (c >= 0x10000) {
-      w += char16_t(0xD800 + ((c - 0x10000) >> 10));
-      w += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      w += char16_t(c);
-    }
-  }
-  return toUtf8(w);
-}
-
 bool isWhiteSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;

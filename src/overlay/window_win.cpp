@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/identity.h"
 #include "base/raii_win.h"
+#include "base/sysfn_win.h"
 #include "overlay/canvas_win.h"
 #include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
@@ -174,21 +176,19 @@ void ovKick() {
 }
 
 float ovK() {
-  using getDpi = UINT(WINAPI*)();
-  static const auto dpiForSystem =
-      reinterpret_cast<getDpi>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+  auto dpiForSystem = systemFns().getDpiForSystem;
   return ovScale(dpiForSystem ? dpiForSystem() : 96);
 }
 
 HWND ovCreateWindow() {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;  // 80
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = overlayProc;
   wc.hInstance = inst;
-  wc.lpszClassName = L"BrenthollowOverlay";
+  wc.lpszClassName = kOverlayClass;
   RegisterClassExW(&wc);  // a second registration fails harmlessly
-  return CreateWindowExW(kOvExStyle, L"BrenthollowOverlay", L"Brenthollow overlay", WS_POPUP, 0, 0, 10, 10, nullptr,
+  return CreateWindowExW(kOvExStyle, kOverlayClass, L"Brenthollow overlay", WS_POPUP, 0, 0, 10, 10, nullptr,
                          nullptr, inst, nullptr);
 }
 

@@ -2,16 +2,21 @@
 
 #include "base/text.h"
 #include "base/url.h"
-#include "startup/messages.h"
+#include "base/messages.h"
 #include "startup/target.h"
 
 namespace bh {
 
 namespace {
-constexpr unsigned kMbIconError = 0x10;
-
 void failBox(StartEnv& env, const Error& e) {
   env.box(std::string(message(env.lang(), "fail")) + e.text(), kMbIconError);
+}
+
+// Installs with a desktop shortcut and opens the launcher in the browser; the failure box otherwise.
+void installForBrowser(StartEnv& env, const std::string& target) {
+  auto r = env.install(true, false);
+  if (!r) failBox(env, r.error());
+  else env.launch(target, *r);
 }
 }  // namespace
 
@@ -50,15 +55,17 @@ int startUp(const std::vector<std::string>& args, StartEnv& env) {
   if (needsSetup) {
     bool installed = env.alreadyInstalled();
     if (runtime && !installed) {
-      env.setupFlow(target);
+      // The setup window, then the installed copy when the page asked for it; without the window,
+      // the silent installation and the browser.
+      SetupOutcome setup = env.setupFlow(target);
+      if (!setup.shown) installForBrowser(env, target);
+      else if (setup.launched) env.startInstalled(target);
     } else if (runtime) {
       auto r = env.install(false, false);
       if (!r) failBox(env, r.error());
       else env.startInstalled(target);
     } else {
-      auto r = env.install(true, false);
-      if (!r) failBox(env, r.error());
-      else env.launch(target, *r);
+      installForBrowser(env, target);
     }
     return 0;
   }

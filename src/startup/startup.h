@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "host/host.h"
+#include "install/setup.h"
 
 namespace bh {
 
@@ -19,13 +21,8 @@ bool hasArg(const std::vector<std::string>& args, std::string_view name);
 // The target named on the command line (a "zindrel:" link or "--open" and an address), or empty.
 std::string targetFromArgs(const std::vector<std::string>& args);
 
-struct WindowSpec {
-  std::string title;
-  std::string address;
-  int width = 0, height = 0;
-  bool fixed = false;
-  bool startHidden = false;
-};
+// MB_ICONERROR, for the failure box (pinned to the SDK in startup_win.cpp).
+inline constexpr unsigned kMbIconError = 0x10;
 
 class StartEnv {
  public:
@@ -40,7 +37,8 @@ class StartEnv {
   virtual std::string lang() = 0;
   // Actions.
   virtual void uninstall() = 0;
-  virtual void setupFlow(const std::string& target) = 0;
+  // The setup window; what became of it decides what follows.
+  virtual SetupOutcome setupFlow(const std::string& target) = 0;
   virtual std::expected<bool, Error> install(bool desktop, bool autostart) = 0;  // fresh
   virtual void startInstalled(const std::string& target) = 0;
   virtual void launch(const std::string& target, bool welcome) = 0;

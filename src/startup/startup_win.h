@@ -1,33 +1,21 @@
 #pragma once
 // Start-up on Windows: the facts of one start read from the system, and the actions carried out
-// by the subsystems' operations.
+// by the subsystems' operations. This is where the program is wired together.
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "host/routing.h"
 #include "startup/startup.h"
 
 namespace bh {
 
-// The user's UI language, read at every call.
-std::string lang();
-// The localised text of a message key in the current language.
-std::string tr(std::string_view key);
-// MessageBoxW with no owner and the caption "Brenthollow"; MB_SETFOREGROUND is always added.
-int box(const std::string& text, unsigned flags);
-
-bool packaged();
-bool runningInstalled();
-std::string serverFromName();
-std::string serverFromSelf();
-void startInstalled(const std::string& target);
-std::string fileURL(const std::string& name);
-std::string openURL(const std::string& target);
-
 // The process's arguments (the program path first), split by the standard Windows rules.
 std::vector<std::string> commandLineArgs();
 
-// The program's start environment; tests derive from it to record the actions.
+// The page's requests that the voice helpers and the Steam switch take, for any host window.
+Routes featureRoutes();
+
+// The program's start environment; the trace tool derives from it to record the actions.
 class WinStartEnv : public StartEnv {
  public:
   bool packaged() override;
@@ -38,7 +26,7 @@ class WinStartEnv : public StartEnv {
   bool alreadyInstalled() override;
   std::string lang() override;
   void uninstall() override;
-  void setupFlow(const std::string& target) override;
+  SetupOutcome setupFlow(const std::string& target) override;
   std::expected<bool, Error> install(bool desktop, bool autostart) override;
   void startInstalled(const std::string& target) override;
   void launch(const std::string& target, bool welcome) override;

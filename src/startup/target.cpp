@@ -78,22 +78,6 @@ std::string serverFromTrailer(uint64_t size, const ReadAt& readAt) {
   return targetFromAddress(u);
 }
 
-std::string serverFromTrailerBytes(std::string_view file) {
-  return serverFromTrailer(file.size(), [&](uint64_t off, std::size_t n, char* out) {
-    if (off > file.size() || n > file.size() - off) return false;
-    file.copy(out, n, off);
-    return true;
-  });
-}
-
-std::string fileURLOfPath(std::string_view windowsPath) {
-  std::string path(windowsPath);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  if (!path.starts_with('/')) path.insert(path.begin(), '/');
-  return "file://" + pathEscape(path);
-}
-
 std::string openURLOf(std::string_view launcherURL, std::string_view target) {
   std::string url(launcherURL);
   if (!target.empty()) url += "#open=" + formEncode(target);

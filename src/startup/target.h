@@ -22,11 +22,6 @@ std::string serverFromBaseName(std::string_view baseName);
 using ReadAt = std::function<bool(uint64_t offset, std::size_t size, char* out)>;
 // The server named by the trailer of a file of `fileSize` bytes, or empty.
 std::string serverFromTrailer(uint64_t fileSize, const ReadAt& readAt);
-// The same over bytes in memory (the whole file, or its tail with the file's true size).
-std::string serverFromTrailerBytes(std::string_view file);
-
-// file:///C:/... address of a Windows path; backslashes become "/", the path is escaped.
-std::string fileURLOfPath(std::string_view windowsPath);
 // The launcher page's address with "#open=" and the form-encoded target when there is one.
 std::string openURLOf(std::string_view launcherURL, std::string_view target);
 

@@ -8,37 +8,22 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/error_win.h"
 #include "base/fs_win.h"
+#include "base/process_win.h"
 #include "base/raii_win.h"
 #include "host/host.h"
-#include "install/install.h"
 #include "steam/steam.h"
 
 namespace bh {
 
 namespace {
 
-inline void findClose(HANDLE h) { ::FindClose(h); }
-using unique_find = unique_any<HANDLE, findClose, true>;
-
 static_assert(sizeof(PROCESSENTRY32W) == 568);
 
-Error sysError(std::string op, std::string path, DWORD code = GetLastError()) {
-  return {std::move(op), std::move(path), systemMessage(code)};
-}
-
-// The program's path in double quotes, then the arguments. A Windows path holds no double quote,
-// and the arguments are fixed switches, so no further quoting is needed.
-std::wstring commandLine(const std::string& program, const std::string& args) {
-  std::wstring cmd = L"\"" + wide(program) + L"\"";
-  if (!args.empty()) cmd += L" " + wide(args);
-  return cmd;
-}
-
-std::wstring folderOf(const std::string& path) {
-  std::wstring w = wide(path);
-  std::size_t slash = w.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : w.substr(0, slash);
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace
@@ -52,10 +37,7 @@ std::string winSteamSys::regStr(regRoot root, const std::string& subkey, const s
   return narrow(std::wstring_view(buf, std::find(buf, buf + 1024, L'\0') - buf));
 }
 
-bool winSteamSys::isFile(const std::string& path) {
-  DWORD a = GetFileAttributesW(wide(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool winSteamSys::isFile(const std::string& path) { return regularFile(path); }
 
 std::vector<std::string> winSteamSys::subfolders(const std::string& folder) {
   std::vector<std::string> names;
@@ -75,26 +57,15 @@ std::vector<std::string> winSteamSys::subfolders(const std::string& folder) {
 std::expected<std::string, Error> winSteamSys::readFile(const std::string& path) { return bh::readFile(path); }
 
 std::expected<void, Error> winSteamSys::writeFile(const std::string& path, std::string_view bytes) {
-  unique_file f(CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return std::unexpected(sysError("open", path));
-  while (!bytes.empty()) {
-    DWORD chunk = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30)), written = 0;
-    if (!WriteFile(f.get(), bytes.data(), chunk, &written, nullptr) || written == 0)
-      return std::unexpected(sysError("write", path));
-    bytes.remove_prefix(written);
-  }
   // On disk before a rename can put this file in the settings file's place.
-  if (!FlushFileBuffers(f.get())) return std::unexpected(sysError("write", path));
-  return {};
+  return bh::writeFile(path, bytes, Flush::yes);
 }
 
 std::expected<void, Error> winSteamSys::replaceFile(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return std::unexpected(sysError("rename", to));
-  return {};
+  return moveFile(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-void winSteamSys::removeFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
+void winSteamSys::removeFile(const std::string& path) { deleteFile(path); }
 
 bool winSteamSys::steamRunning() {
   unique_file snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -112,17 +83,9 @@ void winSteamSys::hidden(const std::string& program, const std::string& args) {
 }
 
 std::expected<void, Error> winSteamSys::startDetached(const std::string& program, const std::string& args) {
-  std::wstring cmd = commandLine(program, args);
-  std::wstring folder = folderOf(program);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(wide(program).c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &si, &pi))
-    return std::unexpected(sysError("start", program));
-  unique_handle process(pi.hProcess), thread(pi.hThread);
+  // Steam's own switches are single words; it starts in its own folder, as its shortcuts do.
+  auto child = startProcess(program, commandLine(program, {args}), {.hide = true, .folder = folderOf(program)});
+  if (!child) return std::unexpected(child.error());
   return {};
 }
 

@@ -1,12 +1,11 @@
 #include "steam/steamlo.h"
 
-#include "base/path.h"
-
 #include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <thread>
 
+#include "base/path.h"
 #include "steam/vdf.h"
 
 namespace bh {
@@ -30,11 +29,6 @@ constexpr int kShutdownPollMs = 500;
 constexpr int kSettleMs = 1000;      // after it exited, before its files are touched
 
 std::atomic<bool> enableRunning{false};
-
-std::string join(std::string a, std::string_view b) {
-  if (!a.empty() && a.back() != '\\') a += '\\';
-  return a.append(b);
-}
 
 // True when the settings text already carries the window arguments.
 bool carriesFlags(std::string_view text) {
@@ -68,18 +62,18 @@ std::string steamDir(steamSys& sys) {
     std::string value = sys.regStr(c.root, c.subkey, c.value);
     if (value.empty()) continue;
     std::string dir = cleanPath(value);
-    if (sys.isFile(join(dir, "steam.exe"))) return dir;
+    if (sys.isFile(joinPath(dir, "steam.exe"))) return dir;
   }
   return {};
 }
 
 std::vector<std::string> steamConfigs(steamSys& sys, const std::string& dir) {
-  std::string userdata = join(dir, "userdata");
+  std::string userdata = joinPath(dir, "userdata");
   std::vector<std::string> users = sys.subfolders(userdata);
   std::sort(users.begin(), users.end());  // byte order: char_traits<char> compares unsigned
   std::vector<std::string> files;
   for (const std::string& user : users) {
-    std::string file = join(join(join(userdata, user), "config"), "localconfig.vdf");
+    std::string file = joinPath(joinPath(joinPath(userdata, user), "config"), "localconfig.vdf");
     if (sys.isFile(file)) files.push_back(std::move(file));
   }
   return files;
@@ -105,7 +99,7 @@ void steamLOEnable(steamSys& sys, const Post& post) {
     post("steam-lo:nosteam");
     return;
   }
-  std::string exe = join(dir, "steam.exe");
+  std::string exe = joinPath(dir, "steam.exe");
   bool wasRunning = sys.steamRunning();
   if (wasRunning) {
     post("steam-lo:wait");

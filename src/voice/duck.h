@@ -13,7 +13,4 @@ void duckSet(bool on, std::int64_t pct);
 // waits 800 ms for the restore.
 void duckStop();
 
-// The lower-cased file name of a process's executable ("cs2.exe"), or empty when it cannot be read.
-std::string procExe(std::uint32_t pid);
-
 }  // namespace bh

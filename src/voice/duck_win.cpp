@@ -1,5 +1,5 @@
 // Audio ducking's Windows side: Core Audio sessions of the default playback device, the worker
-// thread, and procExe.
+// thread.
 #include <audioclient.h>
 #include <audiopolicy.h>
 #include <mmdeviceapi.h>
@@ -105,18 +105,6 @@ void duckSet(bool on, std::int64_t pct) { service().set(on, pct); }
 
 void duckStop() {
   service().stop([](int ms) { Sleep(static_cast<DWORD>(ms)); });
-}
-
-std::string procExe(std::uint32_t pid) {
-  unique_handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!process) return {};
-  wchar_t path[520];
-  DWORD size = 520;
-  if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
-  std::wstring_view full(path, size);
-  std::wstring name(full.substr(full.find_last_of(L"\\/") + 1));
-  if (!name.empty()) CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-  return narrow(name);
 }
 
 }  // namespace bh

@@ -11,4 +11,8 @@ inline constexpr std::array<std::wstring_view, 2> gameClasses = {L"Valve001", L"
 // exe: the lower-cased file name procExe gives; compared exactly.
 bool isGameExe(std::string_view exe);
 
+// Brings the first visible window of a supported game to the front; false when there is none.
+// Defined on Windows (gamefront_win.cpp).
+bool gameFront();
+
 }  // namespace bh

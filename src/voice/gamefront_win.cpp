@@ -1,8 +1,6 @@
 // Bringing the game window to the front for the page's "game-front".
 #include "base/win.h"
-#include "voice/duck.h"
 #include "voice/game.h"
-#include "voice/hotkeys.h"
 #include "voice/voice_win.h"
 
 namespace bh {

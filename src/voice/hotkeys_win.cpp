@@ -2,6 +2,7 @@
 #include "host/host.h"
 #include "overlay/overlay.h"
 #include "voice/duck.h"
+#include "voice/game.h"
 #include "voice/hotkeys.h"
 #include "voice/voice_win.h"
 

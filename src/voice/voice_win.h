@@ -10,6 +10,14 @@
 
 namespace bh {
 
+// The lower-cased file name of a process's executable ("cs2.exe"), or empty when it cannot be read.
+// Ducking spares processes by it, and game focus finds the game by it.
+std::string procExe(std::uint32_t pid);
+
+// The display name of a virtual-key code: "Mouse 3" to "Mouse 5" for the side mouse buttons, the
+// keyboard layout's name, or "#" and the code when the layout has none.
+std::string keyName(int code);
+
 // The first visible top-level window of a supported game ("Valve001" windows before "SDL_app"
 // ones, each in the system's window order), or null.
 HWND gameWindow();

@@ -1,5 +1,5 @@
-// The setup window's owner: the install message, the install task's texts and pauses, the
-// launched flag, and what happens after the window (or instead of it), against a recording fake.
+// The setup window's owner: the install message, the install task's texts and pauses, and the
+// outcome start-up acts on, against a recording fake.
 #include "install/setup.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,6 @@ class FakeSetup : public SetupEnv {
   // Recorded.
   std::optional<WindowSpec> spec;
   int closes = 0;
-  Strings started, boxes;
-  std::vector<std::pair<std::string, bool>> launches;
 
   std::string writeSetupPage() override {
     log("write");
@@ -63,13 +61,6 @@ class FakeSetup : public SetupEnv {
     auto r = results.front();
     results.pop_front();
     return r;
-  }
-  void startInstalled(const std::string& target) override { started.push_back(target); }
-  void launch(const std::string& target, bool welcome) override { launches.emplace_back(target, welcome); }
-  std::string lang() override { return "en"; }
-  int box(const std::string& text, unsigned flags) override {
-    boxes.push_back(text + " | " + std::to_string(flags));
-    return 1;
   }
 
   // Waits until the page has been told how an installation ended, as a user would before acting.
@@ -149,7 +140,7 @@ TEST(SetupAddress, PagePathAsFileAddressWithTheFormEncodedTarget) {
 
 TEST(SetupFlow, WindowOnTheSetupPage) {
   FakeSetup env;
-  runSetup("https://a.b/g/3/voice", env);
+  EXPECT_EQ(runSetup("https://a.b/g/3/voice", env), (SetupOutcome{true, false}));
   ASSERT_TRUE(env.spec);
   EXPECT_EQ(env.spec->title, "Brenthollow Setup");
   EXPECT_EQ(env.spec->address,
@@ -164,13 +155,11 @@ TEST(SetupFlow, WindowOnTheSetupPage) {
 TEST(SetupFlow, InstallReportsFourStepsWithFixedPausesThenDone) {
   FakeSetup env;
   env.pageSends = {R"(install:{"Desk":true,"Auto":false})", kSettle};
-  runSetup("", env);
+  EXPECT_EQ(runSetup("", env), (SetupOutcome{true, false})) << "closed without Open: nothing starts";
   Strings want = {"write"};
   want.insert(want.end(), kSuccess.begin(), kSuccess.end());
   EXPECT_EQ(env.events(), want);
   EXPECT_EQ(env.installs(), (std::vector<InstallOptions>{{true, false}}));
-  EXPECT_TRUE(env.started.empty()) << "closed without Open: nothing starts";
-  EXPECT_TRUE(env.launches.empty());
 }
 
 TEST(SetupFlow, FailureStopsAfterTwoStepsAndALaterInstallSucceeds) {
@@ -185,55 +174,28 @@ TEST(SetupFlow, FailureStopsAfterTwoStepsAndALaterInstallSucceeds) {
   EXPECT_EQ(env.installs(), (std::vector<InstallOptions>{{false, false}, {true, true}}));
 }
 
-TEST(SetupFlow, LaunchClosesTheWindowAndStartsTheInstalledCopy) {
-  for (std::string target : {"https://a.b/g/3/voice", ""}) {
-    FakeSetup env;
-    env.pageSends = {"install:{}", kSettle, "launch"};
-    runSetup(target, env);
-    EXPECT_EQ(env.closes, 1);
-    EXPECT_EQ(env.started, Strings{target}) << "the copy gets --open and the target only when there is one";
-    EXPECT_TRUE(env.launches.empty());
-  }
+TEST(SetupFlow, LaunchClosesTheWindowAndAsksForTheInstalledCopy) {
+  FakeSetup env;
+  env.pageSends = {"install:{}", kSettle, "launch"};
+  EXPECT_EQ(runSetup("https://a.b/g/3/voice", env), (SetupOutcome{true, true}));
+  EXPECT_EQ(env.closes, 1);
 }
 
 TEST(SetupFlow, OtherMessagesAreIgnored) {
   FakeSetup env;
   env.pageSends = {"Launch", "launch ", "install", "Install:{}", "p:20:files", "close", ""};
-  runSetup("https://a.b/g/3/voice", env);
+  EXPECT_EQ(runSetup("https://a.b/g/3/voice", env), (SetupOutcome{true, false}));
   EXPECT_EQ(env.closes, 0);
   EXPECT_TRUE(env.installs().empty());
   EXPECT_EQ(env.events(), Strings{"write"});
-  EXPECT_TRUE(env.started.empty());
 }
 
-TEST(SetupFlow, NoWindowInstallsSilentlyAndOpensTheBrowser) {
+TEST(SetupFlow, NoWindowIsReportedWithoutInstallingOrPosting) {
   FakeSetup env;
   env.windowComesUp = false;
-  env.results = {true};
-  runSetup("https://a.b/g/3/voice", env);
-  EXPECT_EQ(env.installs(), (std::vector<InstallOptions>{{true, false}}));
-  ASSERT_EQ(env.launches.size(), 1u);
-  EXPECT_EQ(env.launches[0], std::make_pair(std::string("https://a.b/g/3/voice"), true));
-  EXPECT_TRUE(env.boxes.empty());
-  EXPECT_TRUE(env.started.empty());
-
-  FakeSetup update;  // an installed copy existed: no welcome line
-  update.windowComesUp = false;
-  update.results = {false};
-  runSetup("", update);
-  ASSERT_EQ(update.launches.size(), 1u);
-  EXPECT_FALSE(update.launches[0].second);
-}
-
-TEST(SetupFlow, NoWindowAndAFailedInstallShowTheFailureBox) {
-  FakeSetup env;
-  env.windowComesUp = false;
-  env.results = {std::unexpected(kDenied)};
-  runSetup("https://a.b/g/3/voice", env);
-  EXPECT_EQ(env.boxes, Strings{"The app could not be installed in your apps folder:\n\n" + kDenied.text() + " | 16"});
-  EXPECT_TRUE(env.launches.empty());
-  EXPECT_TRUE(env.started.empty());
-  EXPECT_EQ(env.events(), (Strings{"write", "install"})) << "nothing is posted to a page that is not there";
+  EXPECT_EQ(runSetup("https://a.b/g/3/voice", env), (SetupOutcome{false, false}));
+  EXPECT_TRUE(env.installs().empty()) << "the silent installation is start-up's to run";
+  EXPECT_EQ(env.events(), Strings{"write"}) << "nothing is posted to a page that is not there";
 }
 
 TEST(SetupSession, SecondInstallWhileOneRunsIsIgnored) {
@@ -269,17 +231,15 @@ TEST(SetupSession, ClosingWhileInstallingWaitsForTheInstallationAndSkipsThePause
                                    "p:80:links", "p:100:finish", "done"}));
 }
 
-TEST(SetupSession, LaunchDuringAnInstallationStartsTheCopyOnlyAfterIt) {
+TEST(SetupSession, LaunchDuringAnInstallationIsAnsweredOnlyAfterIt) {
   FakeSetup env;
   env.holdInstall = true;
   env.pageSends = {"install:{}", "launch"};
-  auto flow = std::async(std::launch::async, [&] { runSetup("https://a.b/g/3/voice", env); });
+  auto flow = std::async(std::launch::async, [&] { return runSetup("https://a.b/g/3/voice", env); });
   env.waitInInstall();
-  EXPECT_EQ(flow.wait_for(milliseconds(0)), std::future_status::timeout);
-  EXPECT_TRUE(env.started.empty());
+  EXPECT_EQ(flow.wait_for(milliseconds(0)), std::future_status::timeout) << "no outcome while the install runs";
   env.openGate();
-  flow.get();
-  EXPECT_EQ(env.started, Strings{"https://a.b/g/3/voice"});
+  EXPECT_EQ(flow.get(), (SetupOutcome{true, true}));
   EXPECT_EQ(env.events().back(), "done");
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/messages.h"
 
 namespace bh {
 namespace {
@@ -11,6 +10,7 @@ namespace {
 struct Recorder : StartEnv {
   bool isPackaged = false, installedRun = true, runtime = true, installed = false;
   bool instanceTakes = false, windowComesUp = true;
+  SetupOutcome setup{true, false};
   std::string nameServer, selfServer, language = "en";
   std::optional<Error> installError;
   std::vector<std::string> log;
@@ -23,7 +23,10 @@ struct Recorder : StartEnv {
   bool alreadyInstalled() override { return installed; }
   std::string lang() override { return language; }
   void uninstall() override { log.push_back("uninstall"); }
-  void setupFlow(const std::string& t) override { log.push_back("setup " + t); }
+  SetupOutcome setupFlow(const std::string& t) override {
+    log.push_back("setup " + t);
+    return setup;
+  }
   std::expected<bool, Error> install(bool desktop, bool autostart) override {
     log.push_back("install " + std::to_string(desktop) + std::to_string(autostart));
     if (installError) return std::unexpected(*installError);
@@ -130,6 +133,22 @@ TEST(StartUp, DownloadedCopyPaths) {
   EXPECT_EQ(start(r, {}), (Log{"install 10", "launch https://s.s/g/2/voice 1"}));
 }
 
+TEST(StartUp, WhatFollowsTheSetupWindow) {
+  Recorder r;
+  r.installedRun = false;
+  r.setup = {true, true};  // the page asked to open the installed copy
+  EXPECT_EQ(start(r, {kLink}), (Log{"setup " + kTarget, "startInstalled " + kTarget}));
+  EXPECT_EQ(start(r, {}), (Log{"setup ", "startInstalled "})) << "--open and the target only when there is one";
+  r.setup = {true, false};  // closed without Open
+  EXPECT_EQ(start(r, {kLink}), (Log{"setup " + kTarget}));
+  // No window: the silent installation and the browser, welcoming a first install.
+  r.setup = {false, false};
+  EXPECT_EQ(start(r, {kLink}), (Log{"setup " + kTarget, "install 10", "launch " + kTarget + " 1"}));
+  r.installError = Error{"create folder", "C:\\B", "Access is denied."};
+  EXPECT_EQ(start(r, {kLink}), (Log{"setup " + kTarget, "install 10",
+                                   "box 16 The app could not be installed in your apps folder:\n\ncreate folder C:\\B: Access is denied."}));
+}
+
 TEST(StartUp, FailedInstallShowsTheErrorAndStartsNothing) {
   Recorder r;
   r.installedRun = false;
@@ -151,40 +170,6 @@ TEST(HasArg, TrimsFoldsAndTakesTheSlashForm) {
   EXPECT_FALSE(hasArg({"--uninstall"}, "--uninstall"));  // the program path itself is not an argument
   EXPECT_FALSE(hasArg({"prog", "//uninstall"}, "--uninstall"));
   EXPECT_FALSE(hasArg({"prog", "-/uninstall"}, "--uninstall"));
-}
-
-TEST(Messages, EveryKeyInEveryLanguage) {
-  for (auto lang : kLanguages)
-    for (auto key : kMessageKeys) EXPECT_FALSE(message(lang, key).empty()) << lang << " " << key;
-  EXPECT_EQ(message("xx", "tray"), "");
-  EXPECT_EQ(message("en", "nope"), "");
-}
-
-TEST(Messages, TextsByteForByte) {
-  // Typographic apostrophes, non-breaking details and final blanks matter.
-  EXPECT_EQ(message("en", "fail"), "The app could not be installed in your apps folder:\n\n");
-  EXPECT_EQ(message("fr", "fail"), "L\u2019application n\u2019a pas pu \u00eatre install\u00e9e dans votre dossier d\u2019applications :\n\n");
-  EXPECT_EQ(message("it", "nobrowser"),
-            "Brenthollow ha bisogno di Microsoft Edge o Google Chrome su questo computer.\n\nInstallane uno e riavvia l\u2019app.");
-  EXPECT_EQ(message("es", "ask"),
-            "\u00bfDesinstalar Brenthollow de este ordenador?\n\nSe borrar\u00e1n los servidores guardados y los ajustes de la aplicaci\u00f3n.");
-  EXPECT_EQ(message("en", "tray"),
-            "Still running here, next to the clock. Anyone can call you and you get your messages. Quit from the icon menu (right-click).");
-  EXPECT_EQ(message("ro", "t-quit"), "Ie\u0219i din Brenthollow");
-  EXPECT_EQ(message("hi", "done"), "Brenthollow \u0905\u0928\u0907\u0902\u0938\u094d\u091f\u0949\u0932 \u0939\u094b \u0917\u092f\u093e\u0964");
-}
-
-TEST(Messages, LanguageFromThePrimaryLanguageOnly) {
-  struct Case {
-    uint16_t id;
-    const char* lang;
-  };
-  const Case cases[] = {
-      {0x0818, "ro"}, {0x0418, "ro"}, {0x080A, "es"}, {0x0C0C, "fr"}, {0x0807, "de"}, {0x0C07, "de"}, {0x0402, "bg"},
-      {0x0410, "it"}, {0x0439, "hi"}, {0x0416, "en"}, {0x0816, "en"}, {0x0419, "en"}, {0x0804, "en"}, {0x0409, "en"},
-      {0x0809, "en"}, {0x0C09, "en"}, {0x0000, "en"}, {0xFC07, "de"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(langFromId(c.id), c.lang) << std::hex << c.id;
 }
 
 }  // namespace

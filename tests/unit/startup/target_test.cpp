@@ -7,6 +7,15 @@
 namespace bh {
 namespace {
 
+// serverFromTrailer over bytes in memory: the whole file, with its true size.
+std::string serverFromTrailerBytes(std::string_view file) {
+  return serverFromTrailer(file.size(), [&](uint64_t off, std::size_t n, char* out) {
+    if (off > file.size() || n > file.size() - off) return false;
+    file.copy(out, n, off);
+    return true;
+  });
+}
+
 std::string link(const std::string& address) { return "zindrel://open/?u=" + formEncode(address); }
 
 TEST(TargetFrom, AcceptsOnlyHttpsVoiceAddresses) {
@@ -123,10 +132,7 @@ TEST(ServerFromTrailer, NeverReadsOutsideTheFile) {
   EXPECT_EQ(serverFromTrailer(file.size(), [](uint64_t, std::size_t, char*) { return false; }), "");
 }
 
-TEST(FileAddresses, ThreeSlashesAndAnEscapedPath) {
-  EXPECT_EQ(fileURLOfPath("C:\\Users\\Ana Maria\\AppData\\Local\\Brenthollow\\app\\index.html"),
-            "file:///C:/Users/Ana%20Maria/AppData/Local/Brenthollow/app/index.html");
-  EXPECT_EQ(fileURLOfPath("C:\\Users\\O'Brien #1\\x%y\\ä.html"), "file:///C:/Users/O%27Brien%20%231/x%25y/%C3%A4.html");
+TEST(OpenAddress, LauncherWithTheFormEncodedTarget) {
   EXPECT_EQ(openURLOf("file:///C:/a/index.html", ""), "file:///C:/a/index.html");
   EXPECT_EQ(openURLOf("file:///C:/a/index.html", "https://a.b/g/3/voice"),
             "file:///C:/a/index.html#open=https%3A%2F%2Fa.b%2Fg%2F3%2Fvoice");

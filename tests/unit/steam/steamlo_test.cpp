@@ -113,19 +113,6 @@ std::vector<std::string> enable(FakeSteam& fake) {
 const std::string kDir = "C:\\Program Files (x86)\\Steam";
 const std::string kExe = kDir + "\\steam.exe";
 
-TEST(SteamPaths, CleanPath) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"c:/program files (x86)/steam", "c:\\program files (x86)\\steam"},
-      {"C:\\Steam\\", "C:\\Steam"},
-      {"C:\\\\Games\\.\\x\\..\\Steam", "C:\\Games\\Steam"},
-      {"C:\\", "C:\\"},
-      {"C:\\..\\Steam", "C:\\Steam"},
-      {"\\\\nas\\games\\Steam\\", "\\\\nas\\games\\Steam"},
-      {"D:\\Games [SSD]\\Steam", "D:\\Games [SSD]\\Steam"},
-  };
-  for (auto [in, want] : cases) EXPECT_EQ(cleanPath(in), want) << in;
-}
-
 TEST(SteamDir, TriesTheRegistryCandidatesInOrder) {
   FakeSteam fake;
   EXPECT_EQ(steamDir(fake), "");

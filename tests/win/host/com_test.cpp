@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/com_win.h"
+#include "host/dpi_win.h"
 
 namespace bh {
 namespace {
@@ -91,10 +92,9 @@ TEST(Texts, CrossTheUtf16Boundary) {
   EXPECT_EQ(wstr(nullptr), "");
   const wchar_t lone[] = {L'a', 0xD800, L'b', 0};
   EXPECT_EQ(wstr(lone), "a\xEF\xBF\xBD" "b");
-  wchar_t* owned = static_cast<wchar_t*>(CoTaskMemAlloc(4 * sizeof(wchar_t)));
-  wcscpy(owned, L"abc");
-  EXPECT_EQ(takeStr(owned), "abc");
-  EXPECT_EQ(takeStr(nullptr), "");
+  unique_cotaskmem_string owned(static_cast<wchar_t*>(CoTaskMemAlloc(4 * sizeof(wchar_t))));
+  wcscpy(owned.get(), L"abc");
+  EXPECT_EQ(wstr(owned.get()), "abc");
 }
 
 TEST(Dpi, WindowsAndMetrics) {

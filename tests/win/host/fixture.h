@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "../support.h"
-#include "startup/target.h"
+#include "base/path.h"
 
 namespace bh::test {
 

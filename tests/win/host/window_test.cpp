@@ -45,7 +45,7 @@ TEST_F(Window, TextsQueuedBeforeTheViewIsReadyFollowTheFirstNavigationInOrder) {
     ASSERT_TRUE(stage().waitLogged("commit " + launcher));
     stage().standIn("message " + launcher + " quit");
   });
-  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, false}, nullptr));
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, false}, {}));
   driver.join();
   auto c = calls();
   auto nav = std::find(c.begin(), c.end(), "Navigate " + launcher);
@@ -57,10 +57,7 @@ TEST_F(Window, TextsQueuedBeforeTheViewIsReadyFollowTheFirstNavigationInOrder) {
 }
 
 TEST_F(Window, FixedWindowHearsItsOwnerOnlyFromTheSetupPage) {
-  wchar_t tmp[MAX_PATH + 1];
-  DWORD n = GetTempPathW(MAX_PATH + 1, tmp);
-  const std::string setupPage =
-      fileURLOfPath(joinPath(joinPath(narrow(std::wstring_view(tmp, n)), "BrenthollowSetup"), "setup.html"));
+  const std::string setupPage = fileURLOfPath(joinPath(joinPath(tempFolder(), "BrenthollowSetup"), "setup.html"));
   const std::string page = setupPage + "#srv=https%3A%2F%2Fa.example%2Fg%2F1%2Fvoice";
   std::vector<std::string> owner;
   std::atomic<HWND> seen{};
@@ -83,9 +80,8 @@ TEST_F(Window, FixedWindowHearsItsOwnerOnlyFromTheSetupPage) {
     stage().standIn("message " + page + " keys-unknown");
     stage().standIn("message " + page + " close");
   });
-  EXPECT_TRUE(runWindow({"Brenthollow Setup", page, 620, 460, true, true}, [&](const std::string& m) {
-    owner.push_back(m);
-  }));
+  EXPECT_TRUE(runWindow({"Brenthollow Setup", page, 620, 460, true, true},
+                        {.owner = [&](const std::string& m) { owner.push_back(m); }}));
   driver.join();
   EXPECT_EQ(owner, (std::vector<std::string>{"install:{\"Desk\":true}", "keys-unknown"}));
   EXPECT_FALSE(IsWindow(seen));
@@ -96,7 +92,7 @@ TEST_F(Window, FixedWindowHearsItsOwnerOnlyFromTheSetupPage) {
 TEST_F(Window, FailuresReturnFalseAndLeaveNoQuitBehind) {
   for (const char* script : {"entry fail\n", "environment fail\n", "controller null\n"}) {
     stage().script(script);
-    EXPECT_FALSE(runWindow({"Brenthollow", stage().launcher(), 1280, 820, false, false}, nullptr)) << script;
+    EXPECT_FALSE(runWindow({"Brenthollow", stage().launcher(), 1280, 820, false, false}, {})) << script;
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << script;
     EXPECT_FALSE(hostWindow()) << script;

@@ -1,7 +1,7 @@
 // The browser fallback under Wine: which browser is found, what it is started with, and the
 // message and download page when there is none.
 #include "fixture.h"
-#include "startup/startup_win.h"
+#include "base/messages.h"
 
 namespace bh::test {
 namespace {

@@ -1,10 +1,14 @@
 // Child programs under Wine: arguments reach a real program unchanged, a planted tool in the
 // current folder is never run, exit codes count, and cmd.exe carries out its text as written.
+#include "base/process_win.h"
 #include "fixture.h"
-#include "install/process_win.h"
+#include "install/plan.h"
 
 namespace bh::test {
 namespace {
+
+std::expected<void, Error> reg(const Args& args) { return hidden("reg.exe", args); }
+std::expected<void, Error> powershell(const std::string& script) { return hidden("powershell.exe", powershellArgs(script)); }
 
 using Process = InstallTest;
 
@@ -68,6 +72,24 @@ TEST_F(Process, DetachedCmdCarriesOutItsTextAsWritten) {
   ASSERT_TRUE(startDetachedCmd("mkdir \"" + a + "\" & mkdir \"" + b + "\""));
   EXPECT_TRUE(waitFor([&] { return fileExists(a) && fileExists(b); }));
   EXPECT_FALSE(fileExists(dir / "a b "));
+}
+
+// The starter's environment changes reach the child, and a child that outlives its wait is ended
+// and reported.
+TEST_F(Process, EnvironmentChangesAndABoundedWait) {
+  auto cmd = findProgram("cmd.exe");
+  ASSERT_TRUE(cmd);
+  auto child = startProcess(*cmd, cmdCommandLine(*cmd, "exit %BH_CHILD_CODE%"),
+                            {.hide = true, .env = {{"BH_CHILD_CODE", "7"}, {"PATH", std::nullopt}}});
+  ASSERT_TRUE(child);
+  EXPECT_EQ(waitProcess(*child, *cmd, std::chrono::seconds(30)), 7ul);
+
+  auto slow = startProcess(*cmd, cmdCommandLine(*cmd, "ping -n 60 127.0.0.1 >nul"), {.hide = true});
+  ASSERT_TRUE(slow);
+  auto waited = waitProcess(*slow, *cmd, std::chrono::milliseconds(300));
+  ASSERT_FALSE(waited);
+  EXPECT_NE(waited.error().reason.find("did not finish"), std::string::npos) << waited.error().text();
+  EXPECT_EQ(WaitForSingleObject(slow->hProcess, 10000), WAIT_OBJECT_0) << "ended at the limit";
 }
 
 }  // namespace

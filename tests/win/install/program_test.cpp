@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "fixture.h"
-#include "startup/startup_win.h"
+#include "base/messages.h"
 
 namespace bh::test {
 namespace {

@@ -1,7 +1,7 @@
 // uninstall under Wine: the question, the script the PowerShell stand-in received, the registry
 // read back with reg.exe, and the folder removed by a detached cmd.exe about two seconds later.
 #include "fixture.h"
-#include "startup/startup_win.h"
+#include "base/messages.h"
 
 namespace bh::test {
 namespace {

@@ -62,7 +62,7 @@ std::string png(int w, int h, ovColor fill, int band = 0, ovColor bandColour = 0
   GP(GdipDeleteGraphics, g);
   IStream* raw = nullptr;
   CreateStreamOnHGlobal(nullptr, TRUE, &raw);
-  com_ptr<IStream> stream(raw);
+  auto stream = com_ptr<IStream>::attach(raw);
   const CLSID pngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
   GP(GdipSaveImageToStream, bmp, stream.get(), &pngEncoder, nullptr);
   STATSTG st{};

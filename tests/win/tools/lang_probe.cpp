@@ -3,7 +3,7 @@
 
 #include "base/fs_win.h"
 #include "base/win.h"
-#include "startup/startup_win.h"
+#include "base/messages.h"
 
 int wmain() {
   std::string out = bh::envVar("BH_OUT");

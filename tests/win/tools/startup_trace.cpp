@@ -14,7 +14,10 @@ namespace {
 class TraceEnv : public bh::WinStartEnv {
  public:
   void uninstall() override { line("uninstall"); }
-  void setupFlow(const std::string& t) override { line("setupFlow " + t); }
+  bh::SetupOutcome setupFlow(const std::string& t) override {
+    line("setupFlow " + t);
+    return {true, false};
+  }
   std::expected<bool, bh::Error> install(bool desktop, bool autostart) override {
     line("install desktop=" + flag(desktop) + " autostart=" + flag(autostart));
     if (bh::envVar("BH_TRACE_INSTALL") == "fail") return std::unexpected(bh::Error{"write", "C:\\x\\y", "Access is denied."});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../support.h"
+#include "voice/game.h"
 #include "voice/hotkeys.h"
 #include "voice/voice_win.h"
 

@@ -1,7 +1,9 @@
 #pragma once
-// The host's own texts (message boxes, tray balloon and menu): seven keys in eight languages.
+// The program's own texts (message boxes, tray balloon and menu): seven keys in eight languages,
+// and the three operations that show them in the user's language.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace bh {
@@ -15,5 +17,13 @@ inline constexpr std::array<std::string_view, 7> kMessageKeys = {"tray", "t-open
 std::string_view langFromId(uint16_t langId);
 // The text of key in language; empty only for an unknown language or key (a programming error).
 std::string_view message(std::string_view lang, std::string_view key);
+
+// Defined on Windows (texts_win.cpp):
+// The user's UI language, read at every call.
+std::string lang();
+// The localised text of a message key in the current language.
+std::string tr(std::string_view key);
+// A message box with no owner and the product's name as caption; MB_SETFOREGROUND is always added.
+int box(const std::string& text, unsigned flags);
 
 }  // namespace bh

@@ -1,5 +1,6 @@
-#include "install/cmdline.h"
+#include "base/cmdline.h"
 
+#include "base/path.h"
 #include "base/text.h"
 
 namespace bh {
@@ -41,13 +42,6 @@ std::optional<std::string> cmdCommandLine(std::string_view program, std::string_
   return *line + " /c " + std::string(text);
 }
 
-bool isFullPath(std::string_view p) {
-  bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
-               (p[2] == '\\' || p[2] == '/');
-  bool unc = p.size() > 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/');
-  return drive || unc;
-}
-
 std::vector<std::string> searchFolders(std::string_view pathValue) {
   std::vector<std::string> folders;
   while (!pathValue.empty()) {
@@ -59,6 +53,27 @@ std::vector<std::string> searchFolders(std::string_view pathValue) {
     pathValue.remove_prefix(end + 1);
   }
   return folders;
+}
+
+std::vector<std::string> changedEnvironment(std::vector<std::string> entries, const std::vector<EnvChange>& changes) {
+  for (const EnvChange& c : changes) {
+    bool found = false;
+    for (auto it = entries.begin(); it != entries.end();) {
+      std::string_view e = *it;
+      bool same = !e.starts_with('=') && e.size() > c.name.size() && e[c.name.size()] == '=' &&
+                  equalFold(e.substr(0, c.name.size()), c.name);
+      if (!same) {
+        ++it;
+      } else if (c.value && !found) {
+        *it++ = c.name + "=" + *c.value;
+        found = true;
+      } else {
+        it = entries.erase(it);
+      }
+    }
+    if (c.value && !found) entries.push_back(c.name + "=" + *c.value);
+  }
+  return entries;
 }
 
 }  // namespace bh

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support.h"
-#include "startup/startup_win.h"
+#include "base/messages.h"
 
 namespace bh::test {
 namespace {

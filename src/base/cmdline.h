@@ -23,7 +23,15 @@ std::optional<std::string> cmdCommandLine(std::string_view program, std::string_
 // The folders of a PATH value where a system tool may be looked up: full paths only (an empty or
 // relative entry would mean the current folder), surrounding blanks and quotes removed.
 std::vector<std::string> searchFolders(std::string_view pathValue);
-// "C:\..." or "\\server\share\...".
-bool isFullPath(std::string_view path);
+
+// One change to a child's environment: the variable set to a value, or removed (no value).
+struct EnvChange {
+  std::string name;
+  std::optional<std::string> value;
+};
+// A copy of an environment ("NAME=value" entries in their order) with the changes made: a changed
+// variable keeps its place, a new one goes to the end, names match without regard to ASCII case.
+// Entries whose name starts with "=" (the per-drive current folders) are kept as they are.
+std::vector<std::string> changedEnvironment(std::vector<std::string> entries, const std::vector<EnvChange>& changes);
 
 }  // namespace bh

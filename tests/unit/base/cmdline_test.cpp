@@ -1,6 +1,7 @@
 // Command lines against an independent reading of the CommandLineToArgvW rules, with payloads that
 // try to break out of their argument.
-#include "install/cmdline.h"
+#include "base/cmdline.h"
+#include "base/path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "startup/messages.h"
+#include "base/messages.h"
 
 namespace bh {
 

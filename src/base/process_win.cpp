@@ -1,0 +1,103 @@
+#include "base/process_win.h"
+
+#include "base/error_win.h"
+#include "base/fs_win.h"
+#include "base/path.h"
+
+namespace bh {
+
+namespace {
+
+// This process's environment with the changes made, as a UTF-16 block for CreateProcess.
+std::wstring environmentBlock(const std::vector<EnvChange>& changes) {
+  std::vector<std::string> entries;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* p = env; *p; p += wcslen(p) + 1) entries.push_back(narrow(p));
+    FreeEnvironmentStringsW(env);
+  }
+  std::wstring block;
+  for (const std::string& e : changedEnvironment(std::move(entries), changes)) block += wide(e) + L'\0';
+  block += L'\0';
+  return block;
+}
+
+}  // namespace
+
+std::expected<std::string, Error> findProgram(const std::string& name) {
+  if (name.find_first_of("\\/:") != std::string::npos) return name;
+  std::string file = name.find('.') == std::string::npos ? name + ".exe" : name;
+  std::vector<std::string> folders = searchFolders(envVar("PATH"));
+  if (std::string sys = systemFolder(); !sys.empty()) folders.push_back(sys);
+  for (const std::string& folder : folders)
+    if (std::string path = joinPath(folder, file); regularFile(path)) return path;
+  return std::unexpected(Error{"find", file, "not found in the folders of PATH or the system folder"});
+}
+
+std::expected<unique_process_information, Error> startProcess(const std::string& program,
+                                                              const std::optional<std::string>& line,
+                                                              const RunOptions& options) {
+  if (!line) return std::unexpected(Error{"start", program, "its arguments cannot be written on a command line"});
+  std::wstring exe = wide(program), cmd = wide(*line), cwd = wide(options.folder);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  DWORD flags = 0;
+  if (options.hide) {
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    flags |= CREATE_NO_WINDOW;
+  }
+  if (options.detach) flags |= DETACHED_PROCESS;
+  std::wstring block;
+  if (!options.env.empty()) {
+    block = environmentBlock(options.env);
+    flags |= CREATE_UNICODE_ENVIRONMENT;
+  }
+  unique_process_information child;
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, flags, block.empty() ? nullptr : block.data(),
+                      options.folder.empty() ? nullptr : cwd.c_str(), &si, child.put()))
+    return std::unexpected(sysError("start", program));
+  return child;
+}
+
+std::expected<unsigned long, Error> waitProcess(const unique_process_information& child, const std::string& program,
+                                                std::chrono::milliseconds limit) {
+  DWORD ms = limit >= std::chrono::milliseconds(INFINITE) ? INFINITE : DWORD(std::max<long long>(limit.count(), 0));
+  DWORD waited = WaitForSingleObject(child.hProcess, ms);
+  if (waited == WAIT_TIMEOUT) {
+    TerminateProcess(child.hProcess, 1);
+    return std::unexpected(Error{"run", program, "did not finish within " + std::to_string(limit.count() / 1000) + " s"});
+  }
+  if (waited != WAIT_OBJECT_0) return std::unexpected(sysError("run", program));
+  DWORD code = 0;
+  if (!GetExitCodeProcess(child.hProcess, &code)) return std::unexpected(sysError("run", program));
+  return code;
+}
+
+std::expected<void, Error> hidden(const std::string& program, const Args& args, std::chrono::milliseconds limit) {
+  auto exe = findProgram(program);
+  if (!exe) return std::unexpected(exe.error());
+  auto child = startProcess(*exe, commandLine(*exe, args), {.hide = true});
+  if (!child) return std::unexpected(child.error());
+  auto code = waitProcess(*child, *exe, limit);
+  if (!code) return std::unexpected(code.error());
+  if (*code != 0) return std::unexpected(Error{"run", *exe, "ended with exit code " + std::to_string(*code)});
+  return {};
+}
+
+std::expected<void, Error> startDetachedCmd(const std::string& text) {
+  auto exe = findProgram("cmd.exe");
+  if (!exe) return std::unexpected(exe.error());
+  auto child = startProcess(*exe, cmdCommandLine(*exe, text), {.hide = true, .detach = true, .folder = systemFolder()});
+  if (!child) return std::unexpected(child.error());
+  return {};
+}
+
+std::expected<void, Error> startProgram(const std::string& program, const Args& args) {
+  auto exe = findProgram(program);
+  if (!exe) return std::unexpected(exe.error());
+  auto child = startProcess(*exe, commandLine(*exe, args));
+  if (!child) return std::unexpected(child.error());
+  return {};
+}
+
+}  // namespace bh

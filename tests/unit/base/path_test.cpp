@@ -1,0 +1,40 @@
+#include "base/path.h"
+
+#include <gtest/gtest.h>
+
+namespace bh {
+namespace {
+
+TEST(Paths, CleanPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"c:/program files (x86)/steam", "c:\\program files (x86)\\steam"},
+      {"C:\\Steam\\", "C:\\Steam"},
+      {"C:\\\\Games\\.\\x\\..\\Steam", "C:\\Games\\Steam"},
+      {"C:\\", "C:\\"},
+      {"C:\\..\\Steam", "C:\\Steam"},
+      {"\\\\nas\\games\\Steam\\", "\\\\nas\\games\\Steam"},
+      {"D:\\Games [SSD]\\Steam", "D:\\Games [SSD]\\Steam"},
+  };
+  for (auto [in, want] : cases) EXPECT_EQ(cleanPath(in), want) << in;
+}
+
+TEST(Paths, JoinAddsOneSeparator) {
+  EXPECT_EQ(joinPath("C:\\a", "b"), "C:\\a\\b");
+  EXPECT_EQ(joinPath("C:\\a\\", "b"), "C:\\a\\b");
+  EXPECT_EQ(joinPath("c:/a/", "b"), "c:/a/b");
+  EXPECT_EQ(joinPath("", "b"), "b");
+}
+
+TEST(Paths, FullPathsNameNoCurrentFolderOrDrive) {
+  for (const char* p : {"C:\\x", "c:/x", "\\\\server\\share", "//server/share"}) EXPECT_TRUE(isFullPath(p)) << p;
+  for (const char* p : {"", "x", "C:", "C:x", "\\x", "1:\\x", ".\\x"}) EXPECT_FALSE(isFullPath(p)) << p;
+}
+
+TEST(Paths, FileAddressHasThreeSlashesAndAnEscapedPath) {
+  EXPECT_EQ(fileURLOfPath("C:\\Users\\Ana Maria\\AppData\\Local\\Brenthollow\\app\\index.html"),
+            "file:///C:/Users/Ana%20Maria/AppData/Local/Brenthollow/app/index.html");
+  EXPECT_EQ(fileURLOfPath("C:\\Users\\O'Brien #1\\x%y\\ä.html"), "file:///C:/Users/O%27Brien%20%231/x%25y/%C3%A4.html");
+}
+
+}  // namespace
+}  // namespace bh
