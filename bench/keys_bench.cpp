@@ -32,8 +32,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace bh {
 namespace {
 
-struct stopRun {};
-
 // Keys that never change, for the poll's own cost.
 class stillKeys : public keySource {
  public:
@@ -84,10 +82,8 @@ class liveKeys : public keySource {
   std::atomic<bool> pressed{false}, stop{false};
   bool down(int code) override { return code == 65 && pressed.load(); }
   std::string name(int) override { return "A"; }
-  void sleep(int ms) override {
-    if (stop) throw stopRun{};
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
+  void sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  bool running() const { return !stop; }
 };
 
 // The monitor's own CPU time per second of wall time, polling for real with real sleeps. The
@@ -102,12 +98,10 @@ void cpuPerSecond(benchmark::State& state, bool capture, bool sleepOnly = false)
     auto start = std::chrono::steady_clock::now();
     std::thread monitor([&] {
       double begin = threadCpuSeconds();
-      try {
-        if (sleepOnly)
-          for (;;) keys.sleep(hkBoundMs);
-        hkLoop(shared, keys, [](std::string) {});
-      } catch (stopRun) {
-      }
+      if (sleepOnly)
+        while (keys.running()) keys.sleep(hkBoundMs);
+      else
+        hkLoop(shared, keys, [](std::string) {}, [&] { return keys.running(); });
       cpu = threadCpuSeconds() - begin;
     });
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -138,10 +132,7 @@ void BM_KeyToPostLatency(benchmark::State& state) {
                       std::chrono::steady_clock::now().time_since_epoch()).count());
     };
     std::thread monitor([&] {
-      try {
-        hkLoop(shared, keys, [&](std::string) { postedAt = nowUs(); });
-      } catch (stopRun) {
-      }
+      hkLoop(shared, keys, [&](std::string) { postedAt = nowUs(); }, [&] { return keys.running(); });
     });
     std::vector<double> lat;
     std::srand(7);

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <objidl.h>
+
 
 namespace bh {
 
@@ -23,14 +25,12 @@ Handlers& handlers() {
 }
 
 // The marshalling interfaces COM asks an in-process object for; answering them with the object
-// itself would make COM treat the handler as a proxy it can marshal.
+// itself would make COM treat the handler as a proxy it can marshal. The last one, the identity
+// unmarshaller {0000001B-0000-0000-C000-000000000046}, has no name in the toolchain's headers.
 bool refusedInterface(REFIID id) {
-  static constexpr unsigned char tail[8] = {0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-  unsigned long first = id.Data1;
-  if (first != 3 && first != 0x18 && first != 0x19 && first != 0x1B) return false;
-  for (int i = 0; i < 8; ++i)
-    if (id.Data4[i] != tail[i]) return false;
-  return true;
+  static constexpr GUID kIdentityUnmarshal = {0x0000001B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  return IsEqualIID(id, __uuidof(IMarshal)) || IsEqualIID(id, __uuidof(IStdMarshalInfo)) ||
+         IsEqualIID(id, __uuidof(IExternalConnection)) || IsEqualIID(id, kIdentityUnmarshal);
 }
 
 HRESULT STDMETHODCALLTYPE queryInterface(comHandler* self, REFIID id, void** out) {

@@ -4,6 +4,7 @@
 
 #include <windowsx.h>
 
+#include "base/window_win.h"
 #include "host/com_win.h"
 #include "host/dpi_win.h"
 #include "host/host_win.h"
@@ -144,9 +145,7 @@ void appWin::toggleMax() { ShowWindow(hwnd, zoomed(hwnd) ? SW_RESTORE : SW_MAXIM
 
 void appWin::bringFront() {
   HWND h = hwnd;
-  ShowWindow(h, SW_SHOW);
-  if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
-  SetForegroundWindow(h);
+  bringForward(h);
   FLASHWINFO fi{};
   fi.cbSize = sizeof fi;
   fi.hwnd = h;

@@ -2,6 +2,7 @@
 #include "base/identity.h"
 #include "base/raii_win.h"
 #include "base/win.h"
+#include "base/window_win.h"
 #include "host/host.h"
 
 namespace bh {
@@ -20,9 +21,7 @@ bool singleInstance(const std::string& handover) {
     cds.lpData = const_cast<char*>(handover.data());
     SendMessageW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   }
-  ShowWindow(running, SW_SHOW);
-  if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
-  SetForegroundWindow(running);
+  bringForward(running);
   return true;
 }
 

@@ -28,7 +28,9 @@ std::string httpsOrigin(std::string_view address);
 // An https address with a host whose path is any text, "/g/", digits, "/voice" and at most one "/".
 bool isVoiceLink(std::string_view address);
 
-// Permission kinds of the runtime that the voice page may have.
+// Permission kinds of the runtime that the voice page may have (COREWEBVIEW2_PERMISSION_KIND's
+// microphone, camera, notifications and clipboard read; no SDK header of the runtime is used, so
+// the stand-in in the Wine tests answers with the same numbers).
 inline constexpr int kPermMicrophone = 1, kPermCamera = 2, kPermNotifications = 4, kPermClipboardRead = 6;
 
 class PageTrust {
@@ -44,8 +46,6 @@ class PageTrust {
 
   // True when a permission request is to be allowed; otherwise the runtime decides.
   bool permissionAllowed(std::string_view address, int kind) const;
-
-  const std::string& voiceOrigin() const { return voiceOrigin_; }
 
  private:
   bool inside(std::string_view address, const std::string& folder) const;

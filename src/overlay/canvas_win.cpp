@@ -10,10 +10,14 @@
 #include <shlwapi.h>
 
 #include "base/raii_win.h"
+#include "base/sysfn_win.h"
 
 namespace bh {
 
 using namespace Gdiplus;
+
+// ovCanvas::text's align numbers (0 near, 1 centre, 2 far) go to GDI+ as they are.
+static_assert(StringAlignmentNear == 0 && StringAlignmentCenter == 1 && StringAlignmentFar == 2);
 
 // The caches below live until the process ends and are never destroyed: the overlay thread and
 // picture tasks may still be using them while the process exits.
@@ -26,38 +30,16 @@ HMODULE gdiplusModule() {
   return module;
 }
 
-// Owners for the objects that live only for one primitive or one picture.
-struct brushDeleter {
-  void operator()(GpSolidFill* b) const { GP(GdipDeleteBrush, b); }
-};
-struct penDeleter {
-  void operator()(GpPen* p) const { GP(GdipDeletePen, p); }
-};
-struct pathDeleter {
-  void operator()(GpPath* p) const { GP(GdipDeletePath, p); }
-};
-struct graphicsDeleter {
-  void operator()(GpGraphics* g) const { GP(GdipDeleteGraphics, g); }
-};
-struct imageDeleter {
-  void operator()(GpImage* i) const { GP(GdipDisposeImage, i); }
-};
-using gpBrush = std::unique_ptr<GpSolidFill, brushDeleter>;
-using gpPen = std::unique_ptr<GpPen, penDeleter>;
-using gpPath = std::unique_ptr<GpPath, pathDeleter>;
-using gpGraphics = std::unique_ptr<GpGraphics, graphicsDeleter>;
-using gpImage = std::unique_ptr<GpImage, imageDeleter>;
-
 gpBrush brush(ovColor c) {
-  GpSolidFill* b = nullptr;
-  GP(GdipCreateSolidFill, ARGB(c), &b);
-  return gpBrush(b);
+  gpBrush b;
+  GP(GdipCreateSolidFill, ARGB(c), b.put());
+  return b;
 }
 
 gpPen pen(ovColor c, float width) {
-  GpPen* p = nullptr;
-  GP(GdipCreatePen1, ARGB(c), width, UnitPixel, &p);
-  return gpPen(p);
+  gpPen p;
+  GP(GdipCreatePen1, ARGB(c), width, UnitPixel, p.put());
+  return p;
 }
 
 // UTF-16 for GDI+ in a buffer kept per thread, so drawing text allocates only while it grows.
@@ -77,9 +59,8 @@ void* gpResolve(const char* name) {
   std::lock_guard lock(procMu);
   auto it = procs.find(name);
   if (it != procs.end()) return it->second;
-  HMODULE m = gdiplusModule();
-  // Through void*: each caller casts to the export's own typed signature.
-  void* p = m ? reinterpret_cast<void*>(GetProcAddress(m, name)) : nullptr;
+  // As void*: each caller casts to the export's own typed signature.
+  void* p = exportOf<void*>(gdiplusModule(), name);
   procs.emplace(name, p);
   return p;
 }
@@ -97,25 +78,25 @@ bool gpStart() {
   return ready;
 }
 
-GpPath* gpCanvas::roundPath(float x, float y, float w, float h, float r) {
-  GpPath* path = nullptr;
-  GP(GdipCreatePath, FillModeAlternate, &path);
+gpPath gpCanvas::roundPath(float x, float y, float w, float h, float r) {
+  gpPath path;
+  GP(GdipCreatePath, FillModeAlternate, path.put());
   float d = 2 * ovRoundRadius(w, h, r);
-  GP(GdipAddPathArc, path, x, y, d, d, 180.0f, 90.0f);
-  GP(GdipAddPathArc, path, x + w - d, y, d, d, 270.0f, 90.0f);
-  GP(GdipAddPathArc, path, x + w - d, y + h - d, d, d, 0.0f, 90.0f);
-  GP(GdipAddPathArc, path, x, y + h - d, d, d, 90.0f, 90.0f);
-  GP(GdipClosePathFigure, path);
+  GP(GdipAddPathArc, path.get(), x, y, d, d, 180.0f, 90.0f);
+  GP(GdipAddPathArc, path.get(), x + w - d, y, d, d, 270.0f, 90.0f);
+  GP(GdipAddPathArc, path.get(), x + w - d, y + h - d, d, d, 0.0f, 90.0f);
+  GP(GdipAddPathArc, path.get(), x, y + h - d, d, d, 90.0f, 90.0f);
+  GP(GdipClosePathFigure, path.get());
   return path;
 }
 
 void gpCanvas::fillRound(ovColor c, float x, float y, float w, float h, float r) {
-  gpPath path(roundPath(x, y, w, h, r));
+  gpPath path = roundPath(x, y, w, h, r);
   GP(GdipFillPath, g_, brush(c).get(), path.get());
 }
 
 void gpCanvas::strokeRound(ovColor c, float x, float y, float w, float h, float r, float width) {
-  gpPath path(roundPath(x, y, w, h, r));
+  gpPath path = roundPath(x, y, w, h, r);
   GP(GdipDrawPath, g_, pen(c, width).get(), path.get());
 }
 
@@ -169,19 +150,19 @@ namespace {
 // The caches are used by the paints; the lock only matters when tests draw from other threads.
 std::mutex& cacheMu = *new std::mutex;
 
-GpFontFamily* fontFamily(bool bold, bool& semibold) {
+gpFontFamily fontFamily(bool bold, bool& semibold) {
   static const wchar_t* const boldNames[] = {L"Segoe UI Semibold", L"Segoe UI", L"Arial"};
   static const wchar_t* const regularNames[] = {L"Segoe UI", L"Arial"};
   const wchar_t* const* names = bold ? boldNames : regularNames;
   std::size_t count = bold ? 3 : 2;
   for (std::size_t i = 0; i < count; ++i) {
-    GpFontFamily* family = nullptr;
-    if (GP(GdipCreateFontFamilyFromName, names[i], nullptr, &family) == Ok && family) {
+    gpFontFamily family;
+    if (GP(GdipCreateFontFamilyFromName, names[i], nullptr, family.put()) == Ok && family) {
       semibold = bold && i == 0;
-      return family;  // kept: the font made from it lives until the process ends
+      return family;
     }
   }
-  return nullptr;
+  return {};
 }
 }  // namespace
 
@@ -192,35 +173,41 @@ struct gpFontKey {
   bool bold;
   auto operator<=>(const gpFontKey&) const = default;
 };
+
+// A cached font with the family it was made from, kept alongside it for as long as it is used.
+struct gpFontEntry {
+  gpFontFamily family;
+  gpFontOwner font;
+};
 }  // namespace
 
 GpFont* gpFont(bool bold, float size) {
-  static auto& fonts = *new std::map<gpFontKey, GpFont*>;
+  static auto& fonts = *new std::map<gpFontKey, gpFontEntry>;
   std::lock_guard lock(cacheMu);
   gpFontKey key{size, bold};
-  if (auto it = fonts.find(key); it != fonts.end() && it->second) return it->second;
+  if (auto it = fonts.find(key); it != fonts.end() && it->second.font) return it->second.font.get();
   bool semibold = false;
-  GpFontFamily* family = fontFamily(bold, semibold);
+  gpFontFamily family = fontFamily(bold, semibold);
   if (!family) return nullptr;
   // The semibold family is drawn in its regular style; the others are made bold by style.
   INT style = bold && !semibold ? FontStyleBold : FontStyleRegular;
-  GpFont* font = nullptr;
-  if (GP(GdipCreateFont, family, size, style, UnitPixel, &font) != Ok) font = nullptr;
-  fonts[key] = font;
-  return font;
+  gpFontOwner font;
+  if (GP(GdipCreateFont, family.get(), size, style, UnitPixel, font.put()) != Ok) font.reset();
+  gpFontEntry& entry = fonts[key];
+  entry = gpFontEntry{std::move(family), std::move(font)};
+  return entry.font.get();
 }
 
 GpStringFormat* gpFormat(int align) {
-  static auto& formats = *new std::map<int, GpStringFormat*>;
+  static auto& formats = *new std::map<int, gpStringFormat>;
   std::lock_guard lock(cacheMu);
-  if (auto it = formats.find(align); it != formats.end()) return it->second;
-  GpStringFormat* f = nullptr;
-  GP(GdipCreateStringFormat, INT(StringFormatFlagsNoWrap | StringFormatFlagsNoClip), LANGID(0), &f);
-  GP(GdipSetStringFormatAlign, f, StringAlignment(align));
-  GP(GdipSetStringFormatLineAlign, f, StringAlignmentCenter);
-  GP(GdipSetStringFormatTrimming, f, StringTrimmingEllipsisCharacter);
-  formats[align] = f;
-  return f;
+  if (auto it = formats.find(align); it != formats.end()) return it->second.get();
+  gpStringFormat f;
+  GP(GdipCreateStringFormat, INT(StringFormatFlagsNoWrap | StringFormatFlagsNoClip), LANGID(0), f.put());
+  GP(GdipSetStringFormatAlign, f.get(), StringAlignment(align));
+  GP(GdipSetStringFormatLineAlign, f.get(), StringAlignmentCenter);
+  GP(GdipSetStringFormatTrimming, f.get(), StringTrimmingEllipsisCharacter);
+  return (formats[align] = std::move(f)).get();
 }
 
 void gpSetup(GpGraphics* g) {
@@ -236,26 +223,25 @@ ovPic gpAvatar(std::string_view bytes) {
   if (!gpStart() || bytes.empty()) return nullptr;
   auto stream = com_ptr<IStream>::attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size())));
   if (!stream) return nullptr;
-  GpBitmap* decoded = nullptr;
-  if (GP(GdipCreateBitmapFromStream, stream.get(), &decoded) != Ok || !decoded) return nullptr;
-  gpImage source(decoded);
+  gpBitmap source;
+  if (GP(GdipCreateBitmapFromStream, stream.get(), source.put()) != Ok || !source) return nullptr;
 
-  GpBitmap* made = nullptr;
-  if (GP(GdipCreateBitmapFromScan0, n, n, 0, PixelFormat32bppPARGB, nullptr, &made) != Ok || !made) return nullptr;
+  gpBitmap made;
+  if (GP(GdipCreateBitmapFromScan0, n, n, 0, PixelFormat32bppPARGB, nullptr, made.put()) != Ok || !made) return nullptr;
+  // From here the picture owns the bitmap and counts it while it lives.
+  GpImage* image = made.release();
   ++avatarsLive;
-  ovPic picture(static_cast<GpImage*>(made), [](const void* p) {
-    GP(GdipDisposeImage, static_cast<GpImage*>(const_cast<void*>(p)));
+  ovPic picture(image, [](const void* p) {
+    gpDisposeImage(static_cast<GpImage*>(const_cast<void*>(p)));
     --avatarsLive;
   });
 
-  GpGraphics* raw = nullptr;
-  GP(GdipGetImageGraphicsContext, static_cast<GpImage*>(made), &raw);
-  gpGraphics g(raw);
+  gpGraphics g;
+  GP(GdipGetImageGraphicsContext, image, g.put());
   gpSetup(g.get());
   GP(GdipGraphicsClear, g.get(), ARGB(0));
-  GpPath* clipRaw = nullptr;
-  GP(GdipCreatePath, FillModeAlternate, &clipRaw);
-  gpPath clip(clipRaw);
+  gpPath clip;
+  GP(GdipCreatePath, FillModeAlternate, clip.put());
   GP(GdipAddPathEllipse, clip.get(), 0.0f, 0.0f, float(n), float(n));
   GP(GdipSetClipPath, g.get(), clip.get(), CombineModeReplace);
   UINT sw = 0, sh = 0;

@@ -3,6 +3,7 @@
 // without it nothing is drawn and nothing fails.
 #include <string_view>
 
+#include "base/raii_win.h"
 #include "base/win.h"
 
 #include <gdiplus.h>
@@ -28,6 +29,27 @@ Gdiplus::GpStatus gpInvoke(F f, A... args) {
       }(),                                                                                      \
       __VA_ARGS__)
 
+// Owners of GDI+ objects, one kind each; they release through the loaded gdiplus.dll like every
+// other call. A bitmap is an image to GDI+ and is disposed of as one.
+inline void gpDeleteBrush(Gdiplus::GpBrush* b) { GP(GdipDeleteBrush, b); }
+inline void gpDeletePen(Gdiplus::GpPen* p) { GP(GdipDeletePen, p); }
+inline void gpDeletePath(Gdiplus::GpPath* p) { GP(GdipDeletePath, p); }
+inline void gpDeleteGraphics(Gdiplus::GpGraphics* g) { GP(GdipDeleteGraphics, g); }
+inline void gpDisposeImage(Gdiplus::GpImage* i) { GP(GdipDisposeImage, i); }
+inline void gpDeleteFont(Gdiplus::GpFont* f) { GP(GdipDeleteFont, f); }
+inline void gpDeleteFontFamily(Gdiplus::GpFontFamily* f) { GP(GdipDeleteFontFamily, f); }
+inline void gpDeleteStringFormat(Gdiplus::GpStringFormat* f) { GP(GdipDeleteStringFormat, f); }
+
+using gpBrush = unique_any<Gdiplus::GpSolidFill*, gpDeleteBrush>;
+using gpPen = unique_any<Gdiplus::GpPen*, gpDeletePen>;
+using gpPath = unique_any<Gdiplus::GpPath*, gpDeletePath>;
+using gpGraphics = unique_any<Gdiplus::GpGraphics*, gpDeleteGraphics>;
+using gpImage = unique_any<Gdiplus::GpImage*, gpDisposeImage>;
+using gpBitmap = unique_any<Gdiplus::GpBitmap*, gpDisposeImage>;
+using gpFontOwner = unique_any<Gdiplus::GpFont*, gpDeleteFont>;  // gpFont names the cache below
+using gpFontFamily = unique_any<Gdiplus::GpFontFamily*, gpDeleteFontFamily>;
+using gpStringFormat = unique_any<Gdiplus::GpStringFormat*, gpDeleteStringFormat>;
+
 // Starts GDI+ once; true when it is usable. Concurrent callers wait for the first.
 bool gpStart();
 
@@ -49,15 +71,16 @@ class gpCanvas final : public ovCanvas {
   float measure(std::string_view s, bool bold, float size) override;
   void image(const void* picture, float x, float y, float w, float h) override;
 
-  // A closed rounded-rectangle path (the caller deletes it).
-  Gdiplus::GpPath* roundPath(float x, float y, float w, float h, float r);
+  // A closed rounded-rectangle path.
+  gpPath roundPath(float x, float y, float w, float h, float r);
 
  private:
   Gdiplus::GpGraphics* g_;
 };
 
 // Cached fonts ("Segoe UI", falling back to "Arial"; bold prefers "Segoe UI Semibold") and
-// single-line string formats; they live until the process ends. Null when no family exists.
+// single-line string formats, owned by caches that live until the process ends (the pointers
+// handed out stay valid). Null when no family exists.
 Gdiplus::GpFont* gpFont(bool bold, float size);
 Gdiplus::GpStringFormat* gpFormat(int align);
 // The quality settings every surface gets.

@@ -5,17 +5,23 @@
 #include <shellapi.h>
 
 #include "host/host.h"
+#include "overlay/screen_facts_seam_win.h"
 
 namespace bh {
+
+// The portable decision compares the system's notification state with its own copy.
+static_assert(kQunsRunningD3DFullScreen == QUNS_RUNNING_D3D_FULL_SCREEN);
+// The system reads these structures by their documented sizes.
+static_assert(sizeof(DEVMODEW) == 220);
+static_assert(sizeof(MONITORINFO) == 40);
 
 namespace {
 std::atomic<bool> blocked = false;  // one writer: the overlay thread
 std::atomic<ovScreenFacts*> factsStandIn = nullptr;
-std::atomic<void (*)(const std::string&)> postStandIn = nullptr;
 
 std::optional<ovMode> displayMode(DWORD which) {
   DEVMODEW m{};
-  m.dmSize = sizeof m;  // 220
+  m.dmSize = sizeof m;
   if (!EnumDisplaySettingsW(nullptr, which, &m)) return std::nullopt;
   return ovMode{m.dmPelsWidth, m.dmPelsHeight, m.dmDisplayFrequency};
 }
@@ -44,7 +50,7 @@ std::optional<std::pair<ovRect, ovRect>> ovSystemFacts::foregroundBounds() {
   RECT w;
   if (!GetWindowRect(fg_, &w)) return std::nullopt;
   MONITORINFO mi{};
-  mi.cbSize = sizeof mi;  // 40
+  mi.cbSize = sizeof mi;
   if (!GetMonitorInfoW(MonitorFromWindow(fg_, MONITOR_DEFAULTTONEAREST), &mi)) return std::nullopt;
   const RECT& m = mi.rcMonitor;
   return std::pair{ovRect{w.left, w.top, w.right, w.bottom}, ovRect{m.left, m.top, m.right, m.bottom}};
@@ -66,18 +72,10 @@ bool ovBlockedNow() {
   return ovBlocked(facts);
 }
 
-void ovSetBlocked(bool b) {
-  ovSetBlocked(blocked, b, [](const std::string& text) {
-    if (auto p = postStandIn.load()) p(text);
-    else post(text);
-  });
-}
+void ovSetBlocked(bool b) { ovSetBlocked(blocked, b, post); }
 
 bool ovIsBlocked() { return blocked; }
 
-void ovUseStandIns(ovScreenFacts* facts, void (*post)(const std::string&)) {
-  factsStandIn = facts;
-  postStandIn = post;
-}
+void ovUseScreenFactsStandIn(ovScreenFacts* facts) { factsStandIn = facts; }
 
 }  // namespace bh

@@ -1,6 +1,6 @@
 #pragma once
 // Full-screen detection on Windows: the system's answers to ovBlocked's questions, the display
-// mode test, and the blocked flag with its "ov-fs:" notices to the page.
+// mode test, and the blocked flag with its "ov-fs:" notices to the page (through host's post).
 #include <string>
 
 #include "base/win.h"
@@ -31,9 +31,5 @@ bool ovBlockedNow();
 // Remembers the answer and tells the page of a change. Overlay thread only.
 void ovSetBlocked(bool b);
 bool ovIsBlocked();
-
-// For the Wine tests: stand-ins for the system's answers and for the page's post (null: the real
-// ones). The program never sets them.
-void ovUseStandIns(ovScreenFacts* facts, void (*post)(const std::string&));
 
 }  // namespace bh

@@ -1,6 +1,7 @@
 #include "overlay/state.h"
 
 #include <limits>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -79,21 +80,37 @@ bool readInt(const json& v, int64_t& out) {
   return false;
 }
 
+bool readParticipants(const json& v, std::vector<ovP>& out);
+
+// Where one member of a JSON object goes: its name (matched in any letter case) and its target.
+struct member {
+  std::string_view key;
+  std::variant<std::string*, bool*, int64_t*, std::vector<ovP>*> to;
+};
+
+bool readValue(const json& v, std::string* to) { return readText(v, *to); }
+bool readValue(const json& v, bool* to) { return readBool(v, *to); }
+bool readValue(const json& v, int64_t* to) { return readInt(v, *to); }
+bool readValue(const json& v, std::vector<ovP>* to) { return readParticipants(v, *to); }
+
+// Reads each known member of an object, in the object's order (a later duplicate wins); unknown
+// members are skipped, and a known one of the wrong kind fails the whole object.
+bool readMembers(const json& object, std::initializer_list<member> members) {
+  for (const auto& [key, val] : object.items()) {
+    for (const member& m : members) {
+      if (!equalFold(key, m.key)) continue;
+      if (!std::visit([&](auto* to) { return readValue(val, to); }, m.to)) return false;
+      break;
+    }
+  }
+  return true;
+}
+
 bool readParticipant(const json& v, ovP& p) {
   if (v.is_null()) return true;
   if (!v.is_object()) return false;
-  for (const auto& [key, val] : v.items()) {
-    bool ok = true;
-    if (equalFold(key, "id")) ok = readText(val, p.ID);
-    else if (equalFold(key, "n")) ok = readText(val, p.N);
-    else if (equalFold(key, "a")) ok = readBool(val, p.A);
-    else if (equalFold(key, "s")) ok = readBool(val, p.S);
-    else if (equalFold(key, "me")) ok = readBool(val, p.Me);
-    else if (equalFold(key, "h")) ok = readInt(val, p.H);
-    else if (equalFold(key, "av")) ok = readInt(val, p.Av);
-    if (!ok) return false;
-  }
-  return true;
+  return readMembers(v, {{"id", &p.ID}, {"n", &p.N}, {"a", &p.A}, {"s", &p.S}, {"me", &p.Me}, {"h", &p.H},
+                         {"av", &p.Av}});
 }
 
 bool readParticipants(const json& v, std::vector<ovP>& out) {
@@ -112,17 +129,9 @@ std::optional<ovState> ovJsonState(std::string_view payload) {
   if (payload.empty()) return st;
   json doc = json::parse(payload, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  for (const auto& [key, val] : doc.items()) {
-    bool ok = true;
-    if (equalFold(key, "pos")) ok = readText(val, st.Pos);
-    else if (equalFold(key, "st")) ok = readText(val, st.St);
-    else if (equalFold(key, "ch")) ok = readText(val, st.Ch);
-    else if (equalFold(key, "tot")) ok = readInt(val, st.Tot);
-    else if (equalFold(key, "now")) ok = readText(val, st.Now);
-    else if (equalFold(key, "on")) ok = readText(val, st.On);
-    else if (equalFold(key, "p")) ok = readParticipants(val, st.P);
-    if (!ok) return std::nullopt;
-  }
+  if (!readMembers(doc, {{"pos", &st.Pos}, {"st", &st.St}, {"ch", &st.Ch}, {"tot", &st.Tot}, {"now", &st.Now},
+                         {"on", &st.On}, {"p", &st.P}}))
+    return std::nullopt;
   if (st.P.size() > kMaxParticipants) st.P.resize(kMaxParticipants);
   return st;
 }

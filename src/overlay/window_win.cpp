@@ -19,11 +19,13 @@
 
 namespace bh {
 
+// The system reads the bitmap header by its documented size.
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
 namespace {
 // Records of the thread that paints (only it touches them).
 int64_t frame = 0;
 bool animating = false;
-Gdiplus::GpGraphics* measuring = nullptr;  // a 4 x 4 surface kept for the life of the process
 
 void CALLBACK noteTimerDue(PTP_CALLBACK_INSTANCE, void*, PTP_TIMER) { ovKick(); }
 
@@ -37,16 +39,24 @@ void kickAfterNote() {
   SetThreadpoolTimer(timer, &ft, 0, 0);
 }
 
+// A 4 x 4 surface to measure text on, made at the first paint and kept (never destroyed) for the
+// life of the process, like the font caches.
+struct measuringSurface {
+  gpBitmap bitmap;
+  gpGraphics graphics;
+};
+
 Gdiplus::GpGraphics* measuringCanvas() {
-  if (!measuring) {
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    GP(GdipCreateBitmapFromScan0, 4, 4, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
-    if (bitmap) {
-      GP(GdipGetImageGraphicsContext, static_cast<Gdiplus::GpImage*>(bitmap), &measuring);
-      if (measuring) gpSetup(measuring);
+  static measuringSurface& measuring = *new measuringSurface;
+  if (!measuring.graphics) {
+    if (!measuring.bitmap)
+      GP(GdipCreateBitmapFromScan0, 4, 4, 0, PixelFormat32bppPARGB, nullptr, measuring.bitmap.put());
+    if (measuring.bitmap) {
+      GP(GdipGetImageGraphicsContext, measuring.bitmap.get(), measuring.graphics.put());
+      if (measuring.graphics) gpSetup(measuring.graphics.get());
     }
   }
-  return measuring;
+  return measuring.graphics.get();
 }
 
 void setAnimation(HWND window, bool want) {
@@ -69,7 +79,7 @@ struct screenDC {
 // premultiplied pixels directly) and hands it to the window at its place on the primary monitor.
 void present(HWND window, const ovInputs& in, int32_t w, int32_t h, float k) {
   BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);  // 40
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = w;
   info.bmiHeader.biHeight = -h;  // top-down rows
   info.bmiHeader.biPlanes = 1;
@@ -86,17 +96,18 @@ void present(HWND window, const ovInputs& in, int32_t w, int32_t h, float k) {
   // Fully transparent to start with. Zeroing the pixels directly does what clearing the GDI+
   // surface would, at a fraction of its cost (Wine's GdipGraphicsClear takes milliseconds here).
   std::memset(bits, 0, std::size_t(w) * std::size_t(h) * 4);
-  Gdiplus::GpBitmap* bitmap = nullptr;
-  GP(GdipCreateBitmapFromScan0, w, h, 4 * w, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &bitmap);
-  Gdiplus::GpGraphics* g = nullptr;
-  GP(GdipGetImageGraphicsContext, static_cast<Gdiplus::GpImage*>(bitmap), &g);
-  gpSetup(g);
-  gpCanvas canvas(g);
-  ovDraw draw{&canvas, k, false, 0, 0, frame};
-  ovRender(draw, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);
-  GP(GdipFlush, g, Gdiplus::FlushIntentionSync);
-  GP(GdipDeleteGraphics, g);
-  GP(GdipDisposeImage, static_cast<Gdiplus::GpImage*>(bitmap));
+  {
+    // The GDI+ view of the DIB goes before the window is given the pixels.
+    gpBitmap bitmap;
+    GP(GdipCreateBitmapFromScan0, w, h, 4 * w, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), bitmap.put());
+    gpGraphics g;
+    GP(GdipGetImageGraphicsContext, bitmap.get(), g.put());
+    gpSetup(g.get());
+    gpCanvas canvas(g.get());
+    ovDraw draw{&canvas, k, false, 0, 0, frame};
+    ovRender(draw, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);
+    GP(GdipFlush, g.get(), Gdiplus::FlushIntentionSync);
+  }
 
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;

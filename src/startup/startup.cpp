@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/url.h"
+#include "base/identity.h"
 #include "base/messages.h"
 #include "startup/target.h"
 
@@ -72,7 +73,7 @@ int startUp(const std::vector<std::string>& args, StartEnv& env) {
 
   env.writeWeb();
   if (env.singleInstance(target)) return 0;
-  WindowSpec spec{"Brenthollow", env.openURL(target), 1280, 820, false, first == "--min"};
+  WindowSpec spec{std::string(kProduct), env.openURL(target), 1280, 820, false, first == "--min"};
   if (!env.runWindow(spec)) env.launch(target, false);
   env.overlayHide();
   env.duckStop();

@@ -88,9 +88,9 @@ namespace {
 // The worker owns every Core Audio object, on its own thread in the multithreaded apartment.
 void duckWorkerThread(duckQueue& q) {
   com_init com(COINIT_MULTITHREADED);
-  winAudio audio;
+  auto audio = coreAudio();
   steadyDuckClock clock;
-  duckLoop(q, audio, clock);
+  duckLoop(q, *audio, clock);
 }
 
 // Lives until the process ends and is never destroyed: the worker waits on its queue to the end.

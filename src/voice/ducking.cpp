@@ -19,14 +19,6 @@ bool duckQueue::push(const duckReq& r) {
   return true;
 }
 
-std::optional<duckReq> duckQueue::tryPop() {
-  std::lock_guard g(lock_);
-  if (items_.empty()) return std::nullopt;
-  duckReq r = items_.front();
-  items_.pop_front();
-  return r;
-}
-
 std::optional<duckReq> duckQueue::popUntil(time_point deadline) {
   std::unique_lock g(lock_);
   if (!ready_.wait_until(g, deadline, [this] { return !items_.empty(); })) return std::nullopt;
@@ -91,10 +83,10 @@ void duckWorker::restore() {
   restoreAt_.reset();
 }
 
-void duckLoop(duckQueue& q, audioSource& src, duckClock& clock) {
+void duckLoop(duckQueue& q, audioSource& src, duckClock& clock, const std::function<bool()>& running) {
   duckWorker worker(src);
   auto nextTick = clock.now() + duckTick;
-  for (;;) {
+  while (running()) {
     if (auto r = clock.next(q, nextTick)) {
       worker.request(*r, clock.now());
       continue;
@@ -119,49 +111,6 @@ void duckService::stop(const std::function<void(int ms)>& sleep) {
   if (!started_) return;
   set(false, 0);
   sleep(duckStopWaitMs);
-}
-
-namespace {
-
-std::optional<std::uint64_t> hexValue(std::string_view s) {
-  if (s.empty() || s.size() > 16) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
-    v = v << 4 | static_cast<std::uint64_t>(d);
-  }
-  return v;
-}
-
-}  // namespace
-
-std::optional<guidBytes> guidOf(std::string_view text) {
-  if (text.starts_with('{')) text.remove_prefix(1);
-  if (text.ends_with('}')) text.remove_suffix(1);
-  constexpr std::size_t widths[5] = {8, 4, 4, 4, 12};
-  std::array<std::uint64_t, 5> groups{};
-  for (int i = 0; i < 5; ++i) {
-    std::size_t dash = text.find('-');
-    if ((i < 4) == (dash == std::string_view::npos)) return std::nullopt;  // exactly four dashes
-    std::string_view g = text.substr(0, dash);
-    if (g.size() != widths[i]) return std::nullopt;
-    auto v = hexValue(g);
-    if (!v) return std::nullopt;
-    groups[i] = *v;
-    if (dash != std::string_view::npos) text.remove_prefix(dash + 1);
-  }
-  guidBytes b{};
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(groups[0] >> (8 * i));
-  for (int i = 0; i < 2; ++i) b[4 + i] = static_cast<std::uint8_t>(groups[1] >> (8 * i));
-  for (int i = 0; i < 2; ++i) b[6 + i] = static_cast<std::uint8_t>(groups[2] >> (8 * i));
-  // Data4: the fourth and fifth groups joined, two digits a byte in text order.
-  std::uint64_t data4 = groups[3] << 48 | groups[4];
-  for (int i = 0; i < 8; ++i) b[8 + i] = static_cast<std::uint8_t>(data4 >> (8 * (7 - i)));
-  return b;
 }
 
 }  // namespace bh

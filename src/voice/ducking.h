@@ -3,7 +3,6 @@
 // and restores the levels 600 to 700 ms after the page asks to stop. The worker's decisions (its
 // states, the 100 ms check, which sessions are spared, the levels) are here; the sessions come
 // through audioSource and time through duckClock, so the worker runs against scripts in tests.
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,7 +34,6 @@ class duckQueue {
  public:
   using time_point = std::chrono::steady_clock::time_point;
   bool push(const duckReq& r);  // false when dropped
-  std::optional<duckReq> tryPop();
   // The next request, waiting for one until the deadline; none once the deadline has passed.
   std::optional<duckReq> popUntil(time_point deadline);
 
@@ -87,7 +85,6 @@ class duckWorker {
   explicit duckWorker(audioSource& src) : src_(src) {}
   void request(const duckReq& r, time_point now);
   void tick(time_point now);
-  bool ducked() const { return ducked_; }
 
  private:
   struct duckSess {
@@ -121,9 +118,10 @@ class steadyDuckClock : public duckClock {
 
 constexpr std::chrono::milliseconds duckTick{100};
 
-// The worker task: takes requests and checks the restore time every 100 ms, for as long as the
-// process lives.
-[[noreturn]] void duckLoop(duckQueue& q, audioSource& src, duckClock& clock);
+// The worker task: takes requests and checks the restore time every 100 ms while running() holds,
+// asked once a turn. The program's worker keeps the default: for as long as the process lives.
+void duckLoop(duckQueue& q, audioSource& src, duckClock& clock,
+              const std::function<bool()>& running = [] { return true; });
 
 // The callers' side: the queue and the once-only start of the worker. The program has one
 // (duck_win); tests make their own.
@@ -144,22 +142,5 @@ class duckService {
   duckQueue queue_;
 };
 constexpr int duckStopWaitMs = 800;
-
-// GUID text ("{...}" braces optional, either case) to its standard 16-byte layout (Data1, Data2,
-// Data3 little-endian, then Data4 in text order); none when the text is not a GUID.
-using guidBytes = std::array<std::uint8_t, 16>;
-std::optional<guidBytes> guidOf(std::string_view text);
-
-// The Core Audio identifiers the ducking uses, as published.
-struct duckIdText {
-  std::string_view name, text;
-};
-inline constexpr std::array<duckIdText, 5> duckIds = {{
-    {"CLSID_MMDeviceEnumerator", "BCDE0395-E52F-467C-8E3D-C4579291692E"},
-    {"IID_IMMDeviceEnumerator", "A95664D2-9614-4F35-A746-DE8DB63617E6"},
-    {"IID_IAudioSessionManager2", "77AA99A0-1BD6-484F-8BC7-2C654C9A9B6F"},
-    {"IID_IAudioSessionControl2", "bfb7ff88-7239-4fc9-8fa2-07c950be9c6d"},
-    {"IID_ISimpleAudioVolume", "87CE5498-68D6-44E5-9215-6DA47EF883D8"},
-}};
 
 }  // namespace bh

@@ -1,5 +1,6 @@
 // Bringing the game window to the front for the page's "game-front".
 #include "base/win.h"
+#include "base/window_win.h"
 #include "voice/game.h"
 #include "voice/voice_win.h"
 
@@ -22,11 +23,11 @@ HWND gameWindow() {
 bool gameFront() {
   HWND w = gameWindow();
   if (!w) return false;
-  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+  // The game is another process's window: let it take the foreground, and when the system still
+  // refuses, switch to it as Alt+Tab would.
   AllowSetForegroundWindow(ASFW_ANY);
   BringWindowToTop(w);
-  // When the system refuses the foreground, switch as Alt+Tab would.
-  if (!SetForegroundWindow(w)) SwitchToThisWindow(w, TRUE);
+  if (!bringForward(w)) SwitchToThisWindow(w, TRUE);
   return true;
 }
 

@@ -8,24 +8,17 @@
 
 namespace bh {
 
-namespace {
-
-class processVoiceOps : public voiceOps {
- public:
-  bool overlayFullscreenHidden() override { return bh::overlayFullscreenHidden(); }
-  void duckSet(bool on, std::int64_t pct) override { bh::duckSet(on, pct); }
-  void overlaySet(const std::string& p) override { bh::overlaySet(p); }
-  void overlaySet2(const std::string& p) override { bh::overlaySet2(p); }
-  void overlayAvatar(const std::string& p) override { bh::overlayAvatar(p); }
-  bool gameFront() override { return bh::gameFront(); }
-  void overlayNote(const std::string& p) override { bh::overlayNote(p); }
-  void launchKeyMonitor() override { hkLaunch(); }  // the routing has claimed the one start
-};
-
-}  // namespace
-
-voiceOps& winVoiceOps() {
-  static processVoiceOps ops;
+const voiceOps& winVoiceOps() {
+  static const voiceOps ops{
+      .overlayFullscreenHidden = overlayFullscreenHidden,
+      .duckSet = duckSet,
+      .overlaySet = overlaySet,
+      .overlaySet2 = overlaySet2,
+      .overlayAvatar = overlayAvatar,
+      .gameFront = gameFront,
+      .overlayNote = overlayNote,
+      .launchKeyMonitor = hkLaunch,  // the routing has claimed the one start
+  };
   return ops;
 }
 

@@ -76,9 +76,7 @@ const std::array<slotTexts, keySlotCount>& texts() {
 }
 
 // Left and right Shift, Ctrl and Alt: capture reports the generic codes 16, 17 and 18 instead.
-bool sidedModifier(int code) { return code >= 160 && code <= 165; }
-
-constexpr int escapeCode = 27;
+bool sidedModifier(int code) { return code >= keySidedFirst && code <= keySidedLast; }
 
 std::string captureText(int code, const std::string& name) {
   std::string t = "key-cap:";
@@ -126,7 +124,7 @@ int hkMonitor::capturePoll(keyShared& shared, keySource& keys, const postFn& pos
     bool down = keys.down(code);
     if (down && !baseline_[code]) {
       shared.captured();
-      if (code == escapeCode) post("key-cap:0:");
+      if (code == keyEscape) post("key-cap:0:");
       else post(captureText(code, keys.name(code)));
       baselineTaken_ = false;
       return hkCaptureMs;
@@ -137,16 +135,16 @@ int hkMonitor::capturePoll(keyShared& shared, keySource& keys, const postFn& pos
   return hkCaptureMs;
 }
 
-void hkLoop(keyShared& shared, keySource& keys, const postFn& post) {
+void hkLoop(keyShared& shared, keySource& keys, const postFn& post, const std::function<bool()>& running) {
   hkMonitor monitor;
-  for (;;) keys.sleep(monitor.poll(shared, keys, post));
+  while (running()) keys.sleep(monitor.poll(shared, keys, post));
 }
 
 std::string_view mouseKeyName(int code) {
   switch (code) {
-    case 4: return "Mouse 3";
-    case 5: return "Mouse 4";
-    case 6: return "Mouse 5";
+    case keyMouse3: return "Mouse 3";
+    case keyMouse4: return "Mouse 4";
+    case keyMouse5: return "Mouse 5";
     default: return {};
   }
 }

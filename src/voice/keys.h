@@ -19,6 +19,12 @@ constexpr std::array<std::string_view, keySlotCount> keySlotNames = {"ptt", "mut
 constexpr bool keySlotHolds(int slot) { return slot == 0 || slot == 3; }
 // Virtual-key codes a slot can hold and capture can yield (1 and 2, the main mouse buttons, never).
 constexpr int keyFirst = 3, keyLast = 254;
+// Codes the monitor treats by themselves: Escape cancels a capture; left and right Shift, Ctrl and
+// Alt (a run of six) are left to their generic codes; the middle and side mouse buttons have no
+// layout name.
+constexpr int keyEscape = 27;
+constexpr int keySidedFirst = 160, keySidedLast = 165;
+constexpr int keyMouse3 = 4, keyMouse4 = 5, keyMouse5 = 6;
 
 using keySlots = std::array<int, keySlotCount>;  // 0: unbound
 
@@ -81,8 +87,10 @@ class hkMonitor {
   bool baselineTaken_ = false;
 };
 
-// The monitor task: polls for as long as the process lives.
-[[noreturn]] void hkLoop(keyShared& shared, keySource& keys, const postFn& post);
+// The monitor task: polls while running() holds, asked before each poll. The program's monitor
+// keeps the default: for as long as the process lives.
+void hkLoop(keyShared& shared, keySource& keys, const postFn& post,
+            const std::function<bool()>& running = [] { return true; });
 
 // Names that do not come from the keyboard layout: the side mouse buttons ("Mouse 3" for code 4,
 // "Mouse 4", "Mouse 5"), empty for any other code.

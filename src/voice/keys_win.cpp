@@ -9,14 +9,19 @@
 
 namespace bh {
 
-namespace {
-// Not in the toolchain's headers (Windows 10 1803 and later): a timer that keeps to the
-// millisecond without raising the system's timer resolution for everyone.
-constexpr DWORD createWaitableTimerHighResolution = 0x00000002;
-}  // namespace
+// A timer that keeps to the millisecond without raising the system's timer resolution for
+// everyone (Windows 10 1803 and later); mingw-w64's headers lack it.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+// The portable monitor's copies of the virtual-key codes it treats specially.
+static_assert(keyEscape == VK_ESCAPE);
+static_assert(keySidedFirst == VK_LSHIFT && keySidedLast == VK_RMENU);
+static_assert(keyMouse3 == VK_MBUTTON && keyMouse4 == VK_XBUTTON1 && keyMouse5 == VK_XBUTTON2);
 
 winKeys::winKeys()
-    : timer_(CreateWaitableTimerExW(nullptr, nullptr, createWaitableTimerHighResolution, TIMER_ALL_ACCESS)) {}
+    : timer_(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS)) {}
 
 bool winKeys::down(int code) { return (GetAsyncKeyState(code) & 0x8000) != 0; }
 
@@ -38,7 +43,7 @@ void winKeys::sleep(int ms) {
 std::string keyName(int code) {
   if (auto mouse = mouseKeyName(code); !mouse.empty()) return std::string(mouse);
   LONG param = static_cast<LONG>(MapVirtualKeyW(static_cast<UINT>(code), MAPVK_VK_TO_VSC) << 16);
-  if (extendedKey(code)) param |= 0x1000000;
+  if (extendedKey(code)) param |= KF_EXTENDED << 16;  // the KF_ flags are bits of the high word
   wchar_t buf[64];
   int n = GetKeyNameTextW(param, buf, 64);
   if (n <= 0) return unnamedKey(code);

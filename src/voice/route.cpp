@@ -14,8 +14,8 @@ bool takePrefix(std::string_view& text, std::string_view prefix) {
 
 }  // namespace
 
-bool routeVoice(std::string_view text, keyShared& keys, voiceOps& ops, const postFn& post) {
-  auto launch = [&ops] { ops.launchKeyMonitor(); };
+bool routeVoice(std::string_view text, keyShared& keys, const voiceOps& ops, const postFn& post) {
+  const auto& launch = ops.launchKeyMonitor;
   std::string_view payload = text;
   if (text == "keys-hello") {
     post("keys-ok");

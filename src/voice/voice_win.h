@@ -28,7 +28,7 @@ std::unique_ptr<audioSource> coreAudio();
 
 // The routing's operations bound to the overlay, the ducking worker, the game focus and the key
 // monitor of this process.
-voiceOps& winVoiceOps();
+const voiceOps& winVoiceOps();
 // The process's key slots and capture flag.
 keyShared& hkShared();
 // Starts a monitor task for hkShared(); its callers make sure it runs once.

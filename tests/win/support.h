@@ -1,18 +1,22 @@
 #pragma once
 // Helpers for the tests that run under Wine: where the build's programs are, running a child
-// process and waiting for it, scratch folders, and reading text files.
+// process and waiting for it, scratch folders, reading text files, bounded waits, and answering
+// the program's message boxes.
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/fs_win.h"
+#include "base/process_win.h"
 #include "base/raii_win.h"
 #include "base/win.h"
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 namespace bh::test {
 
@@ -51,66 +55,118 @@ class ScratchDir {
   std::string path_;
 };
 
-struct RunResult {
-  bool started = false;
-  bool finished = false;
-  DWORD exitCode = 0;
-};
-
-// Runs a command line (program path quoted by the caller as needed) with extra environment
-// variables ("NAME=value") added to this process's, waits up to timeoutMs.
-inline RunResult run(const std::string& exe, const std::string& commandLine, const std::vector<std::string>& extraEnv = {},
-                     DWORD timeoutMs = 30000) {
-  std::wstring block;
-  {
-    wchar_t* env = GetEnvironmentStringsW();
-    for (const wchar_t* p = env; *p; p += wcslen(p) + 1) {
-      std::wstring entry = p;
-      bool replaced = false;
-      for (const auto& e : extraEnv) {
-        std::wstring we = wide(e);
-        std::wstring name = we.substr(0, we.find(L'=') + 1);
-        if (_wcsnicmp(entry.c_str(), name.c_str(), name.size()) == 0) replaced = true;
-      }
-      if (!replaced) block += entry + L'\0';
-    }
-    FreeEnvironmentStringsW(env);
+// Polls until cond holds, looking every 20 ms; false once timeoutMs have passed without it.
+template <typename F>
+bool waitFor(F cond, int timeoutMs = 30000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return cond();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  for (const auto& e : extraEnv) block += wide(e) + L'\0';
-  block += L'\0';
-  std::wstring cmd = wide(commandLine);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  RunResult r;
-  r.started = CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                             block.data(), nullptr, &si, &pi);
-  if (!r.started) return r;
-  unique_handle process(pi.hProcess), thread(pi.hThread);
-  r.finished = WaitForSingleObject(process.get(), timeoutMs) == WAIT_OBJECT_0;
-  if (!r.finished) TerminateProcess(process.get(), 1);
-  GetExitCodeProcess(process.get(), &r.exitCode);
-  return r;
+  return true;
 }
 
 inline std::string quote(const std::string& s) { return "\"" + s + "\""; }
 
+// A command line as a user would type it: the quoted program, then `args` as written.
+inline std::string lineFor(const std::string& exe, const std::string& args) {
+  return quote(exe) + (args.empty() ? "" : " " + args);
+}
+
+// Starting options that set "NAME=value" variables in the child's copy of the environment.
+inline RunOptions withEnv(const std::vector<std::string>& vars) {
+  RunOptions options;
+  for (const std::string& v : vars) {
+    std::size_t eq = v.find('=');
+    options.env.push_back({v.substr(0, eq), eq == std::string::npos ? std::string() : v.substr(eq + 1)});
+  }
+  return options;
+}
+
+struct RunResult {
+  bool started = false;
+  bool finished = false;
+  DWORD exitCode = 0;  // DWORD(-1) when it had to be ended
+};
+
+// Runs a ready command line with extra environment variables ("NAME=value") set for the child,
+// through the program's own starter; waits up to timeoutMs and ends a child that outlives it.
+inline RunResult run(const std::string& exe, const std::string& commandLine, const std::vector<std::string>& extraEnv = {},
+                     DWORD timeoutMs = 30000) {
+  RunResult r;
+  auto child = startProcess(exe, commandLine, withEnv(extraEnv));
+  if (!child) return r;
+  r.started = true;
+  auto code = waitProcess(*child, exe, std::chrono::milliseconds(timeoutMs));
+  r.finished = code.has_value();
+  r.exitCode = code ? DWORD(*code) : DWORD(-1);
+  return r;
+}
+
 // Starts a Windows program through a new Unix process with LANG and LC_ALL set to locale (Wine
-// takes the UI language from the Unix locale at process start) and waits until it has written
-// the file named by the last "NAME=path" variable, or 30 s.
+// takes the UI language from the Unix locale at process start) and waits, up to 30 s, until the
+// file named by the last "NAME=path" variable has been written and closed. Wine gives no handle
+// for a Unix child, so the file is the only sign of the end: the writer holds it open without
+// sharing until it is complete, so a read succeeds only then.
 inline void runWithUnixLocale(const std::string& locale, const std::string& exe, const std::vector<std::string>& env) {
   std::string cmd = "/usr/bin/env LANG=" + locale + " LC_ALL=" + locale;
   for (const auto& e : env) cmd += " " + quote(e);
   cmd += " wine " + quote(exe);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::wstring line = wide(cmd);
-  if (!CreateProcessW(L"Z:\\usr\\bin\\env", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-  unique_handle process(pi.hProcess), thread(pi.hThread);
+  if (!startProcess("Z:\\usr\\bin\\env", cmd)) return;
   std::string out = env.back().substr(env.back().find('=') + 1);
-  for (int i = 0; i < 300 && !fileExists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitFor([&] { return readFile(out).has_value(); }, 30000);
+}
+
+// A process of the session as a snapshot saw it.
+struct RunningProcess {
+  DWORD pid = 0, parent = 0;
+  std::string path;  // the full image path, or the bare file name when the process cannot be opened
+};
+// Every running process but this one. Starting a child returns only once the child exists, so a
+// snapshot taken after a starter has returned (or ended) shows what it started and what of that
+// is still at work.
+inline std::vector<RunningProcess> runningProcesses() {
+  std::vector<RunningProcess> out;
+  unique_handle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap || snap.get() == INVALID_HANDLE_VALUE) return out;
+  PROCESSENTRY32W e{};
+  e.dwSize = sizeof e;
+  for (BOOL more = Process32FirstW(snap.get(), &e); more; more = Process32NextW(snap.get(), &e)) {
+    if (e.th32ProcessID == GetCurrentProcessId()) continue;
+    RunningProcess p{e.th32ProcessID, e.th32ParentProcessID, narrow(e.szExeFile)};
+    if (unique_handle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID)); h) {
+      wchar_t buf[MAX_PATH * 4];
+      DWORD n = DWORD(std::size(buf));
+      if (QueryFullProcessImageNameW(h.get(), 0, buf, &n)) p.path = narrow(std::wstring_view(buf, n));
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+// The paths of running processes whose image lies in `folder` (or is that file), matched without
+// regard to case.
+inline std::vector<std::string> runningFrom(const std::string& folder) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::string f = lower(folder);
+  std::vector<std::string> out;
+  for (const RunningProcess& p : runningProcesses())
+    if (std::string l = lower(p.path); l == f || l.starts_with(f + "\\")) out.push_back(p.path);
+  return out;
+}
+// The image paths of this process's running children.
+inline std::vector<std::string> runningChildren() {
+  std::vector<std::string> out;
+  for (const RunningProcess& p : runningProcesses())
+    if (p.parent == GetCurrentProcessId()) out.push_back(p.path);
+  return out;
+}
+inline std::string joined(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += (out.empty() ? "" : ", ") + s;
+  return out;
 }
 
 inline std::vector<std::string> readLines(const std::string& path) {
@@ -133,40 +189,50 @@ inline void copyFileTo(const std::string& from, const std::string& to) {
   CopyFileW(wide(from).c_str(), wide(to).c_str(), FALSE);
 }
 
-// Answers every message box captioned "Brenthollow" that appears while it lives (in any process
-// of the session), pressing the given button and keeping the boxes' texts.
+// What a program showed in a message box.
+struct SeenBox {
+  std::string text;
+  bool yesNo = false;  // the box offered Yes and No
+};
+
+// Answers every visible message box captioned "Brenthollow" that appears while it lives (in any
+// process of the session): a Yes/No box with the given answer, any other box with OK. Keeps what
+// each box showed.
 class BoxAnswerer {
  public:
-  explicit BoxAnswerer(int button = IDOK) : button_(button), thread_([this] { loop(); }) {}
+  explicit BoxAnswerer(int answer = IDYES) : answer_(answer), thread_([this] { loop(); }) {}
   ~BoxAnswerer() {
     stop_ = true;
     thread_.join();
   }
-  std::vector<std::string> texts() {
+  std::vector<SeenBox> boxes() {
     std::lock_guard lock(mu_);
-    return texts_;
+    return seen_;
   }
 
  private:
+  // Boxes of other processes give no event to wait on, so the answerer looks for them.
   void loop() {
     while (!stop_) {
-      if (HWND box = FindWindowW(L"#32770", L"Brenthollow")) {
+      if (HWND box = FindWindowW(L"#32770", L"Brenthollow"); box && IsWindowVisible(box)) {
         wchar_t text[4096] = {};
         GetDlgItemTextW(box, 0xFFFF, text, 4096);
+        SeenBox seen{narrow(text), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO)};
         {
           std::lock_guard lock(mu_);
-          texts_.push_back(narrow(text));
+          seen_.push_back(seen);
         }
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), 0);
-        for (int i = 0; i < 100 && IsWindow(box); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(seen.yesNo ? answer_ : IDOK, BN_CLICKED), 0);
+        // The same box must not be counted twice: wait for it to go before looking again.
+        waitFor([&] { return !IsWindow(box); }, 5000);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  int button_;
+  int answer_;
   std::atomic<bool> stop_{false};
   std::mutex mu_;
-  std::vector<std::string> texts_;
+  std::vector<SeenBox> seen_;
   std::thread thread_;
 };
 

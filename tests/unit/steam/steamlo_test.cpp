@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -10,6 +9,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "steam/steamlo.h"
+#include "answers.h"
 
 namespace bh {
 namespace {
@@ -255,29 +255,6 @@ TEST(SteamEnable, FilesThatCannotBeEditedAreNotCounted) {
   }
 }
 
-// Collects the texts the tasks post, from any thread.
-struct Answers {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::vector<std::string> got;
-  Post post() {
-    return [this](std::string s) {
-      std::lock_guard lock(mu);
-      got.push_back(std::move(s));
-      cv.notify_all();
-    };
-  }
-  std::vector<std::string> waitFor(std::size_t n) {
-    std::unique_lock lock(mu);
-    cv.wait_for(lock, std::chrono::seconds(10), [&] { return got.size() >= n; });
-    return got;
-  }
-};
-
-void waitIdle() {
-  for (int i = 0; i < 10000 && steamLOBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 TEST(SteamRequest, RoutesOnlyTheTwoExactTexts) {
   FakeSteam fake;
   fake.install(kDir, kDir);
@@ -289,7 +266,7 @@ TEST(SteamRequest, RoutesOnlyTheTwoExactTexts) {
   EXPECT_EQ(answers.waitFor(1), std::vector<std::string>{"steam-lo:off"});
   EXPECT_TRUE(steamRequest("steam-lo-set", fake, answers.post()));
   EXPECT_EQ(answers.waitFor(2), (std::vector<std::string>{"steam-lo:off", "steam-lo:on"}));
-  waitIdle();
+  EXPECT_TRUE(waitSteamIdle());
 }
 
 TEST(SteamRequest, ASecondSetWhileOneRunsIsIgnored) {
@@ -309,10 +286,11 @@ TEST(SteamRequest, ASecondSetWhileOneRunsIsIgnored) {
   EXPECT_TRUE(steamRequest("steam-lo-set", fake, answers.post()));  // taken, and ignored
   gate.unlock();
   EXPECT_EQ(answers.waitFor(2), (std::vector<std::string>{"steam-lo:wait", "steam-lo:on"}));
-  waitIdle();
+  EXPECT_TRUE(waitSteamIdle());
   EXPECT_FALSE(steamLOBusy());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a stray second run to show
-  EXPECT_EQ(answers.got.size(), 2u);
+  // A run that should never have started gives no sign to wait for: give a stray one room to show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(answers.got().size(), 2u);
   EXPECT_EQ(fake.calls.size(), 2u);  // one shutdown, one restart
 }
 

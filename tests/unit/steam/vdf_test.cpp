@@ -186,38 +186,27 @@ TEST(VdfQuote, RoundTripsQuotesAndBackslashesThroughTheLexer) {
   }
 }
 
-// The three edits, byte for byte.
-TEST(VdfApply, ReplacesTheValueKeepingEveryOtherByte) {
-  std::string before = config(">>>>>\"10\"\n>>>>>{\n>>>>>>\"launchoptions\">>\"-novid  -fullscreen\"\n>>>>>}\n");
-  std::string after = config(
-      ">>>>>\"10\"\n>>>>>{\n>>>>>>\"launchoptions\">>\"-novid -window -noborder +m_rawinput 0\"\n>>>>>}\n");
-  EXPECT_EQ(vdfApply(before), after);
-}
-
-TEST(VdfApply, AddsLaunchOptionsToAnAppBlockWithout) {
-  std::string before = config(">>>>>\"10\"\n>>>>>{\n>>>>>>\"LastPlayed\">>\"1700000000\"\n>>>>>}\n");
-  std::string after = config(
-      ">>>>>\"10\"\n>>>>>{\n>>>>>>\"LastPlayed\">>\"1700000000\"\n"
-      ">>>>>>\"LaunchOptions\">>\"-window -noborder +m_rawinput 0\"\n>>>>>}\n");
-  EXPECT_EQ(vdfApply(before), after);
-}
-
-TEST(VdfApply, AddsAnAppBlockToAppsWithout) {
-  std::string before = config(">>>>>\"730\"\n>>>>>{\n>>>>>}\n");
-  std::string after = config(
-      ">>>>>\"730\"\n>>>>>{\n>>>>>}\n"
-      ">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"-window -noborder +m_rawinput 0\"\n>>>>>}\n");
-  EXPECT_EQ(vdfApply(before), after);
-  // An empty apps block gets the same lines.
-  EXPECT_EQ(vdfApply(config("")),
-            config(">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"-window -noborder +m_rawinput 0\"\n>>>>>}\n"));
-}
-
-TEST(VdfApply, EscapesSurviveAndUnknownEscapesLoseTheirBackslash) {
-  std::string before = config(">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"+exec \\\"a b\\\" C:\\\\x \\t\"\n>>>>>}\n");
-  std::string after = config(
-      ">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"+exec \\\"a b\\\" C:\\\\x t -window -noborder +m_rawinput 0\"\n>>>>>}\n");
-  EXPECT_EQ(vdfApply(before), after);
+// The three edits, byte for byte: every byte outside the edit stays as it was.
+TEST(VdfApply, EditsByteForByte) {
+  const std::string added = ">>>>>>\"LaunchOptions\">>\"-window -noborder +m_rawinput 0\"\n";
+  struct Case {
+    const char* name;
+    std::string apps, want;  // the apps block contents before and after
+  };
+  const Case cases[] = {
+      {"value replaced", ">>>>>\"10\"\n>>>>>{\n>>>>>>\"launchoptions\">>\"-novid  -fullscreen\"\n>>>>>}\n",
+       ">>>>>\"10\"\n>>>>>{\n>>>>>>\"launchoptions\">>\"-novid -window -noborder +m_rawinput 0\"\n>>>>>}\n"},
+      {"options added to an app block without",
+       ">>>>>\"10\"\n>>>>>{\n>>>>>>\"LastPlayed\">>\"1700000000\"\n>>>>>}\n",
+       ">>>>>\"10\"\n>>>>>{\n>>>>>>\"LastPlayed\">>\"1700000000\"\n" + added + ">>>>>}\n"},
+      {"app block added to apps without", ">>>>>\"730\"\n>>>>>{\n>>>>>}\n",
+       ">>>>>\"730\"\n>>>>>{\n>>>>>}\n>>>>>\"10\"\n>>>>>{\n" + added + ">>>>>}\n"},
+      {"app block added to empty apps", "", ">>>>>\"10\"\n>>>>>{\n" + added + ">>>>>}\n"},
+      {"escapes survive, unknown escapes lose their backslash",
+       ">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"+exec \\\"a b\\\" C:\\\\x \\t\"\n>>>>>}\n",
+       ">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"+exec \\\"a b\\\" C:\\\\x t -window -noborder +m_rawinput 0\"\n>>>>>}\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vdfApply(config(c.apps)), config(c.want)) << c.name;
 }
 
 TEST(VdfApply, GivesEmptyTextWhenThereIsNoPlace) {

@@ -11,12 +11,15 @@ namespace {
 using namespace std::chrono_literals;
 using time_point = std::chrono::steady_clock::time_point;
 
-struct scriptEnd {};
+// What is waiting in the queue, without waiting: a deadline long passed.
+std::optional<duckReq> waiting(duckQueue& q) { return q.popUntil(time_point{}); }
 
 // Simulated time for the worker: waiting jumps straight to the next scripted event or deadline.
+// A wait that would run past the end of the script ends it instead.
 class scriptedClock : public duckClock {
  public:
   int endMs = 0;
+  bool ended = false;
 
   void at(int ms, std::function<void(duckQueue&)> f) { events_.emplace(ms, std::move(f)); }
   int ms() const { return static_cast<int>((t_ - t0_) / 1ms); }
@@ -24,7 +27,7 @@ class scriptedClock : public duckClock {
   time_point now() override { return t_; }
   std::optional<duckReq> next(duckQueue& q, time_point deadline) override {
     for (;;) {
-      if (auto r = q.tryPop()) return r;
+      if (auto r = waiting(q)) return r;
       if (!events_.empty() && t0_ + events_.begin()->first * 1ms <= deadline) {
         t_ = std::max(t_, t0_ + events_.begin()->first * 1ms);
         auto f = std::move(events_.begin()->second);
@@ -32,7 +35,7 @@ class scriptedClock : public duckClock {
         f(q);
         continue;
       }
-      if (deadline > t0_ + endMs * 1ms) throw scriptEnd{};
+      if (deadline > t0_ + endMs * 1ms) ended = true;
       t_ = deadline;
       return std::nullopt;
     }
@@ -138,10 +141,7 @@ struct duckRun {
   }
   void run(int endMs, duckQueue* q = nullptr) {
     clock.endMs = endMs;
-    try {
-      duckLoop(q ? *q : queue, audio, clock);
-    } catch (scriptEnd) {
-    }
+    duckLoop(q ? *q : queue, audio, clock, [this] { return !clock.ended; });
   }
   std::vector<setCall> setsAt(int fromMs, int toMs = 1 << 30) const {
     std::vector<setCall> r;
@@ -293,7 +293,7 @@ TEST(DuckService, StartsOnceAndDropsANinthWaitingRequest) {
   EXPECT_EQ(d.audio.scans, 1);
   EXPECT_EQ(d.audio.sets.size(), 2u);
   EXPECT_EQ(d.audio.level(100), 0.8f * 0.7f);
-  EXPECT_FALSE(service.queue().tryPop());
+  EXPECT_FALSE(waiting(service.queue()));
 }
 
 TEST(DuckService, StopWaitsForTheRestoreOnlyWhenTheWorkerRuns) {
@@ -302,7 +302,7 @@ TEST(DuckService, StopWaitsForTheRestoreOnlyWhenTheWorkerRuns) {
   idle.stop([&](int ms) { slept += ms; });
   EXPECT_EQ(slept, 0);
   EXPECT_FALSE(idle.started());
-  EXPECT_FALSE(idle.queue().tryPop());
+  EXPECT_FALSE(waiting(idle.queue()));
 
   duckService service([](duckQueue&) {});
   duckRun d;
@@ -327,20 +327,6 @@ TEST(DuckQueue, WaitsUntilADeadline) {
   auto r = q.popUntil(start + 1h);  // a waiting request returns at once
   ASSERT_TRUE(r);
   EXPECT_EQ(r->pct, 5);
-}
-
-TEST(Guid, TextToStandardLayout) {
-  const guidBytes unknown = {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-  EXPECT_EQ(guidOf("00000000-0000-0000-C000-000000000046"), unknown);
-  const guidBytes volume = {0x98, 0x54, 0xce, 0x87, 0xd6, 0x68, 0xe5, 0x44,
-                            0x92, 0x15, 0x6d, 0xa4, 0x7e, 0xf8, 0x83, 0xd8};
-  EXPECT_EQ(guidOf("87CE5498-68D6-44E5-9215-6DA47EF883D8"), volume);
-  EXPECT_EQ(guidOf("{87ce5498-68d6-44e5-9215-6da47ef883d8}"), volume);
-  for (std::string_view bad : {"", "87CE5498-68D6-44E5-9215", "87CE5498-68D6-44E5-9215-6DA47EF883D8-00",
-                               "87CE5498-68D6-44E5-92156DA47EF883D8", "87CE549-868D6-44E5-9215-6DA47EF883D8",
-                               "87CE5498-68D6-44E5-9215-6DA47EF883DG", "87CE5498-+8D6-44E5-9215-6DA47EF883D8"})
-    EXPECT_EQ(guidOf(bad), std::nullopt) << bad;
-  for (const auto& id : duckIds) EXPECT_TRUE(guidOf(id.text)) << id.name;
 }
 
 }  // namespace

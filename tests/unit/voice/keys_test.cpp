@@ -26,10 +26,8 @@ TEST(KeyList, BindsValidCodesAndLeavesTheRestUnbound) {
   for (const auto& c : cases) EXPECT_EQ(parseKeyList(c.list), c.slots) << c.list;
 }
 
-struct scriptEnd {};
-
-// Keys held over spans of a simulated clock; sleeping advances the clock, runs what is due, and
-// ends the run at the end of the script.
+// Keys held over spans of a simulated clock; sleeping advances the clock and runs what is due. The
+// run ends once the clock reaches the end of the script (running).
 class scriptedKeys : public keySource {
  public:
   explicit scriptedKeys(int endMs) : end_(endMs) {}
@@ -48,8 +46,8 @@ class scriptedKeys : public keySource {
     sleeps.push_back(ms);
     now += ms;
     runDue();
-    if (now >= end_) throw scriptEnd{};
   }
+  bool running() const { return now < end_; }
   void runDue() {
     while (!actions_.empty() && actions_.begin()->first <= now) {
       auto f = std::move(actions_.begin()->second);
@@ -79,10 +77,7 @@ std::ostream& operator<<(std::ostream& o, const sent& s) { return o << s.ms << "
 std::vector<sent> monitor(keyShared& shared, scriptedKeys& keys) {
   std::vector<sent> out;
   keys.runDue();
-  try {
-    hkLoop(shared, keys, [&](std::string t) { out.push_back({keys.now, std::move(t)}); });
-  } catch (scriptEnd) {
-  }
+  hkLoop(shared, keys, [&](std::string t) { out.push_back({keys.now, std::move(t)}); }, [&] { return keys.running(); });
   return out;
 }
 

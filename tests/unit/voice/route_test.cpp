@@ -9,26 +9,31 @@
 namespace bh {
 namespace {
 
-// Records every operation the routing hands work to, in order.
-class recordingOps : public voiceOps {
- public:
+// Operations that record every call the routing makes, in order.
+struct recordingOps {
   bool fullscreen = false;
   bool gameFound = false;
   std::vector<std::string> calls;
 
-  bool overlayFullscreenHidden() override { return fullscreen; }
-  void duckSet(bool on, std::int64_t pct) override {
-    calls.push_back("duck " + std::to_string(on) + " " + std::to_string(pct));
+  voiceOps ops() {
+    auto rec = [this](std::string tag) {
+      return [this, tag](const std::string& p) { calls.push_back(tag + "[" + p + "]"); };
+    };
+    return {
+        .overlayFullscreenHidden = [this] { return fullscreen; },
+        .duckSet = [this](bool on, std::int64_t pct) { calls.push_back("duck " + std::to_string(on) + " " + std::to_string(pct)); },
+        .overlaySet = rec("ov"),
+        .overlaySet2 = rec("ov2"),
+        .overlayAvatar = rec("av"),
+        .gameFront =
+            [this] {
+              calls.push_back("front");
+              return gameFound;
+            },
+        .overlayNote = rec("note"),
+        .launchKeyMonitor = [this] { calls.push_back("monitor"); },
+    };
   }
-  void overlaySet(const std::string& p) override { calls.push_back("ov[" + p + "]"); }
-  void overlaySet2(const std::string& p) override { calls.push_back("ov2[" + p + "]"); }
-  void overlayAvatar(const std::string& p) override { calls.push_back("av[" + p + "]"); }
-  bool gameFront() override {
-    calls.push_back("front");
-    return gameFound;
-  }
-  void overlayNote(const std::string& p) override { calls.push_back("note[" + p + "]"); }
-  void launchKeyMonitor() override { calls.push_back("monitor"); }
 };
 
 struct routed {
@@ -36,11 +41,11 @@ struct routed {
   std::vector<std::string> calls, posts;
 };
 
-routed route(std::string_view text, keyShared& keys, recordingOps& ops) {
+routed route(std::string_view text, keyShared& keys, recordingOps& rec) {
   std::vector<std::string> posts;
-  ops.calls.clear();
-  bool taken = routeVoice(text, keys, ops, [&](std::string t) { posts.push_back(std::move(t)); });
-  return {taken, ops.calls, posts};
+  rec.calls.clear();
+  bool taken = routeVoice(text, keys, rec.ops(), [&](std::string t) { posts.push_back(std::move(t)); });
+  return {taken, rec.calls, posts};
 }
 
 using strings = std::vector<std::string>;

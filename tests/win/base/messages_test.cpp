@@ -39,15 +39,16 @@ TEST(MessageBox, ShowsCaptionTextAndReturnsTheAnswer) {
   {
     BoxAnswerer yes(IDYES);
     EXPECT_EQ(box("Uninstall?\n\nReally.", 0x40024), IDYES);
-    ASSERT_EQ(yes.texts().size(), 1u);
-    EXPECT_EQ(yes.texts()[0], "Uninstall?\n\nReally.");
+    ASSERT_EQ(yes.boxes().size(), 1u);
+    EXPECT_EQ(yes.boxes()[0].text, "Uninstall?\n\nReally.");
+    EXPECT_TRUE(yes.boxes()[0].yesNo);
   }
   {
     // A text that cannot cross to UTF-16 whole is shown empty; the caption still is.
     BoxAnswerer ok(IDOK);
     EXPECT_EQ(box(std::string("bad\0text", 8), 0x10), IDOK);
-    ASSERT_EQ(ok.texts().size(), 1u);
-    EXPECT_EQ(ok.texts()[0], "");
+    ASSERT_EQ(ok.boxes().size(), 1u);
+    EXPECT_EQ(ok.boxes()[0].text, "");
   }
 }
 

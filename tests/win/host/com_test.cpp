@@ -20,7 +20,7 @@ TEST(ComHandler, AnswersComAndReachesItsCallback) {
   auto* unknown = reinterpret_cast<IUnknown*>(h);
   // The marshalling interfaces are refused, so COM never treats the object as a proxy.
   const GUID marshal{0x00000003, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-  const GUID stdMarshalInfo{0x00000018, 0x1111, 0x2222, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  const GUID stdMarshalInfo{0x00000018, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
   const GUID externalConnection{0x00000019, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
   const GUID identityUnmarshal{0x0000001B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
   for (const GUID& id : {marshal, stdMarshalInfo, externalConnection, identityUnmarshal}) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "../support.h"
@@ -28,16 +27,6 @@ inline std::vector<LogLine> readLog(const std::string& path) {
     out.push_back({std::stoull(l.substr(0, sp)), l.substr(sp + 1)});
   }
   return out;
-}
-
-// Polls until pred holds; false after timeoutMs. Only the tests wait like this.
-inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // Sends a command to the control window of the stand-in in `folder`; its answer, or -1 without one.
@@ -94,55 +83,34 @@ struct Stage {
 class Proc {
  public:
   Proc() = default;
-  Proc(const std::string& exe, const std::string& args, const std::vector<std::string>& extraEnv) {
-    std::wstring block;
-    wchar_t* env = GetEnvironmentStringsW();
-    for (const wchar_t* p = env; *p; p += wcslen(p) + 1) {
-      std::wstring entry = p;
-      bool replaced = false;
-      for (const auto& e : extraEnv) {
-        std::wstring name = wide(e.substr(0, e.find('=') + 1));
-        if (_wcsnicmp(entry.c_str(), name.c_str(), name.size()) == 0) replaced = true;
-      }
-      if (!replaced) block += entry + L'\0';
-    }
-    FreeEnvironmentStringsW(env);
-    for (const auto& e : extraEnv) block += wide(e) + L'\0';
-    block += L'\0';
-    std::wstring cmd = wide(quote(exe) + (args.empty() ? "" : " " + args));
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                       block.data(), nullptr, &si, &pi)) {
-      process_.reset(pi.hProcess);
-      CloseHandle(pi.hThread);
+  Proc(const std::string& exe, const std::string& args, const std::vector<std::string>& extraEnv) : exe_(exe) {
+    if (auto child = startProcess(exe, lineFor(exe, args), withEnv(extraEnv))) {
+      child_ = std::move(*child);
       started_ = std::chrono::steady_clock::now();
     }
   }
   Proc(Proc&&) = default;
   Proc& operator=(Proc&&) = default;
   ~Proc() {
-    if (process_ && running()) {
-      TerminateProcess(process_.get(), 99);
-      WaitForSingleObject(process_.get(), 5000);
+    if (*this && running()) {
+      TerminateProcess(child_.hProcess, 99);
+      WaitForSingleObject(child_.hProcess, 5000);
     }
   }
-  explicit operator bool() const { return bool(process_); }
-  bool running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
-  // Exit code after waiting, or -1 when it still runs.
+  explicit operator bool() const { return child_.hProcess != nullptr; }
+  bool running() const { return WaitForSingleObject(child_.hProcess, 0) == WAIT_TIMEOUT; }
+  // Exit code after waiting, or -1 when it did not end in time (it is ended then).
   long wait(int timeoutMs) const {
-    if (WaitForSingleObject(process_.get(), DWORD(timeoutMs)) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.get(), &code);
-    return long(code);
+    auto code = waitProcess(child_, exe_, std::chrono::milliseconds(timeoutMs));
+    return code ? long(*code) : -1;
   }
   double secondsSinceStart() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   }
 
  private:
-  unique_handle process_;
+  std::string exe_;
+  unique_process_information child_;
   std::chrono::steady_clock::time_point started_;
 };
 

@@ -76,7 +76,8 @@ class Pages : public ::testing::Test {
   void expectOpenedAfter(const std::string& sentinelSource, std::vector<std::string> want) {
     stage.standIn("message " + sentinelSource + " ext:https://sentinel.example/");
     // The handlers run as processes of their own, so they may write in any order: wait for all
-    // that should come, and a little longer for any that should not.
+    // that should come. The program starts each before handling the next message, so once the
+    // sentinel's has written, every other handler exists; once none runs, all have written.
     auto has = [](const std::vector<std::string>& v, const std::string& s) {
       return std::find(v.begin(), v.end(), s) != v.end();
     };
@@ -84,7 +85,7 @@ class Pages : public ::testing::Test {
       auto o = opened();
       return has(o, "https://sentinel.example/") && o.size() >= want.size() + 1;
     })) << "the sentinel never opened";
-    Sleep(500);
+    ASSERT_TRUE(waitFor([&] { return runningFrom(recorder).empty(); })) << "a handler did not end";
     auto o = opened();
     o.erase(std::find(o.begin(), o.end(), "https://sentinel.example/"));
     std::sort(o.begin(), o.end());

@@ -74,7 +74,7 @@ TEST_F(Browser, LaunchStartsEdgeInAppModeOnTheLauncherPage) {
 TEST_F(Browser, WithoutBrowserTheUserIsToldAndSentToTheDownloadPage) {
   std::vector<SeenBox> boxes;
   {
-    BoxProbe probe;
+    BoxAnswerer probe;
     launch("https://a.b/g/3/voice", true);
     boxes = probe.boxes();
   }

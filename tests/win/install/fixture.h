@@ -1,8 +1,7 @@
 #pragma once
 // Shared set-up of the installer's tests under Wine: a private user folder, program folders and
 // recording stand-ins (powershell.exe and rundll32.exe first on PATH, fake browsers where the
-// program looks for them), the registry read back with reg.exe, and a probe that answers the
-// program's message boxes.
+// program looks for them), and the registry read back with reg.exe.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -102,50 +101,6 @@ inline void regSetText(const std::string& hkcuPath, const std::string& name, con
                   DWORD((w.size() + 1) * sizeof(wchar_t)));
 }
 
-// What a program saw of its message box, and the button the probe pressed.
-struct SeenBox {
-  std::string text;
-  bool yesNo = false;  // the box offered Yes and No
-};
-
-// Answers every "Brenthollow" message box of any process while it lives: a Yes/No box with the
-// given answer, any other box with OK.
-class BoxProbe {
- public:
-  explicit BoxProbe(int answer = IDYES) : answer_(answer), thread_([this] { loop(); }) {}
-  ~BoxProbe() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::vector<SeenBox> boxes() {
-    std::lock_guard lock(mu_);
-    return seen_;
-  }
-
- private:
-  void loop() {
-    while (!stop_) {
-      if (HWND box = FindWindowW(L"#32770", L"Brenthollow"); box && IsWindowVisible(box)) {
-        wchar_t text[4096] = {};
-        GetDlgItemTextW(box, 0xFFFF, text, 4096);
-        SeenBox seen{narrow(text), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO)};
-        {
-          std::lock_guard lock(mu_);
-          seen_.push_back(seen);
-        }
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(seen.yesNo ? answer_ : IDOK, BN_CLICKED), 0);
-        for (int i = 0; i < 250 && IsWindow(box); ++i) Sleep(20);
-      }
-      Sleep(50);
-    }
-  }
-  int answer_;
-  std::atomic<bool> stop_{false};
-  std::mutex mu_;
-  std::vector<SeenBox> seen_;
-  std::thread thread_;
-};
-
 // Sets an environment variable for this process (and its children) and puts it back afterwards.
 class EnvVar {
  public:
@@ -178,16 +133,6 @@ inline std::string readAll(const std::string& path) { return readFile(path).valu
 inline std::string upper(std::string s) {
   for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// Waits up to ms for cond, looking every 50 ms.
-template <typename F>
-bool waitFor(F cond, int ms = 10000) {
-  for (int t = 0; t < ms; t += 50) {
-    if (cond()) return true;
-    Sleep(50);
-  }
-  return cond();
 }
 
 class InstallTest : public ::testing::Test {

@@ -58,9 +58,11 @@ TEST_F(Process, ToolsPlantedInTheCurrentFolderAreNotRun) {
   GetCurrentDirectoryW(MAX_PATH, before);
   SetCurrentDirectoryW(wide(here).c_str());
   EXPECT_TRUE(reg({"query", R"(HKCU\Software)"}));
-  EXPECT_TRUE(startDetachedCmd("rem"));
+  // The real cmd.exe leaves a folder behind; a planted copy would record its run instead.
+  std::string ran = dir / "ran";
+  EXPECT_TRUE(startDetachedCmd("mkdir \"" + ran + "\""));
   SetCurrentDirectoryW(before);
-  Sleep(500);
+  EXPECT_TRUE(waitFor([&] { return fileExists(ran); })) << "the system's cmd.exe did not run";
   EXPECT_TRUE(calls().empty()) << calls()[0].dump();
   // An unset or relative PATH leaves the system folder.
   EnvVar noPath{"PATH", std::nullopt};

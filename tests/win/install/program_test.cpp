@@ -21,7 +21,7 @@ class Program : public InstallTest {
   // Runs a copy of the program with arguments; the time it took in milliseconds.
   long long start(const std::string& path, const std::string& args = "") {
     auto t0 = std::chrono::steady_clock::now();
-    auto r = run(path, quote(path) + (args.empty() ? "" : " " + args), {}, 120000);
+    auto r = run(path, lineFor(path, args), {}, 120000);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_TRUE(r.finished) << path;
     EXPECT_EQ(r.exitCode, 0u);
@@ -64,7 +64,7 @@ TEST_F(Program, FirstStartWithoutRuntimeInstallsSilentlyAndLaunches) {
 TEST_F(Program, WithoutBrowserTheMessageAndDownloadPage) {
   std::vector<SeenBox> boxes;
   {
-    BoxProbe probe;
+    BoxAnswerer probe;
     start(downloaded);
     boxes = probe.boxes();
   }
@@ -80,7 +80,7 @@ TEST_F(Program, FailedInstallShowsTheErrorAndStartsNothing) {
   writeFile(folder, "in the way").value();
   std::vector<SeenBox> boxes;
   {
-    BoxProbe probe;
+    BoxAnswerer probe;
     start(downloaded);
     boxes = probe.boxes();
   }
@@ -88,7 +88,9 @@ TEST_F(Program, FailedInstallShowsTheErrorAndStartsNothing) {
   std::string want = tr("fail") + "create folder " + folder + ": ";
   EXPECT_EQ(boxes[0].text.substr(0, want.size()), want);
   EXPECT_GT(boxes[0].text.size(), want.size()) << "no reason given";
-  Sleep(500);
+  // Whatever the program started exists by the time it has ended: once none of the stand-ins
+  // runs, each one started has recorded itself.
+  EXPECT_TRUE(waitFor([&] { return runningFrom(dir.path()).empty(); })) << joined(runningFrom(dir.path()));
   EXPECT_TRUE(calls().empty());
   EXPECT_FALSE(regKeyExists(kEntryKey));
 }
@@ -101,7 +103,7 @@ TEST_F(Program, InstalledCopyUninstallsAndItsFolderGoesAfterItEnds) {
 
   std::vector<SeenBox> boxes;
   {
-    BoxProbe probe(IDYES);
+    BoxAnswerer probe(IDYES);
     start(exe, "--uninstall");
     boxes = probe.boxes();
   }

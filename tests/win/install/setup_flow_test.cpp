@@ -177,7 +177,8 @@ TEST_F(SetupWindow, ClosingWithoutOpenStartsNothing) {
   ASSERT_TRUE(waitFor([&] { return outcomes(1); }, 60000)) << callsText();
   fromPage("close");
   EXPECT_EQ(setup.wait(15000), 0);
-  Sleep(2000);  // time for a started copy to show itself
+  // A copy the setup started would exist by the time the setup has ended.
+  EXPECT_EQ(runningFrom(exe), std::vector<std::string>{}) << "a copy was started";
   EXPECT_FALSE(hostWindow());
   auto calls = standInCalls();
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),

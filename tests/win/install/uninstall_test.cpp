@@ -23,7 +23,7 @@ class Uninstall : public InstallTest {
 TEST_F(Uninstall, AnsweredYesRemovesEverything) {
   std::vector<SeenBox> boxes;
   {
-    BoxProbe probe(IDYES);
+    BoxAnswerer probe(IDYES);
     uninstall();
     boxes = probe.boxes();
   }
@@ -50,7 +50,7 @@ TEST_F(Uninstall, AnsweredYesRemovesEverything) {
 
 TEST_F(Uninstall, AnsweredNoChangesNothing) {
   {
-    BoxProbe probe(IDNO);
+    BoxAnswerer probe(IDNO);
     uninstall();
     auto boxes = probe.boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -59,7 +59,8 @@ TEST_F(Uninstall, AnsweredNoChangesNothing) {
   EXPECT_TRUE(calls().empty());
   expectRegistered(exe, folder);
   EXPECT_EQ(regQuery(kRunKey, "Brenthollow"), (RegValue{"REG_SZ", quote(exe) + " --min"}));
-  Sleep(3500);  // longer than a removal would take
+  // The removal would be a delayed command started before the call returned: nothing of ours runs.
+  EXPECT_EQ(runningChildren(), std::vector<std::string>{}) << "a removal was started";
   EXPECT_TRUE(fileExists(exe));
   expectWebFilesIn(joinPath(folder, "app"));
 }

@@ -5,14 +5,18 @@
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "../support.h"
 #include "base/base64.h"
+#include "host/host_win.h"
 #include "overlay/canvas_win.h"
 #include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
 #include "overlay/render.h"
+#include "overlay/screen_facts_seam_win.h"
 #include "overlay/window_win.h"
 
 namespace bh::test {
@@ -32,11 +36,6 @@ Rgb over(ovColor c, int a, const Rgb& bg) {
   return {ch(16, bg.r), ch(8, bg.g), ch(0, bg.b)};
 }
 
-struct imageDeleter {
-  void operator()(GpImage* i) const { GP(GdipDisposeImage, i); }
-};
-using image = std::unique_ptr<GpImage, imageDeleter>;
-
 Rgb pixelOf(GpImage* img, int x, int y, int* alpha = nullptr) {
   ARGB c = 0;
   GP(GdipBitmapGetPixel, static_cast<GpBitmap*>(img), x, y, &c);
@@ -46,25 +45,24 @@ Rgb pixelOf(GpImage* img, int x, int y, int* alpha = nullptr) {
 
 // A PNG of w x h in one colour, with optional bands of another colour on its left and right.
 std::string png(int w, int h, ovColor fill, int band = 0, ovColor bandColour = 0) {
-  GpBitmap* bmp = nullptr;
-  GP(GdipCreateBitmapFromScan0, w, h, 0, PixelFormat32bppARGB, nullptr, &bmp);
-  image owner(bmp);
-  GpGraphics* g = nullptr;
-  GP(GdipGetImageGraphicsContext, bmp, &g);
-  GP(GdipGraphicsClear, g, ARGB(fill));
-  if (band) {
-    GpSolidFill* brush = nullptr;
-    GP(GdipCreateSolidFill, ARGB(bandColour), &brush);
-    GP(GdipFillRectangleI, g, brush, 0, 0, band, h);
-    GP(GdipFillRectangleI, g, brush, w - band, 0, band, h);
-    GP(GdipDeleteBrush, brush);
+  gpBitmap bmp;
+  GP(GdipCreateBitmapFromScan0, w, h, 0, PixelFormat32bppARGB, nullptr, bmp.put());
+  {
+    gpGraphics g;
+    GP(GdipGetImageGraphicsContext, bmp.get(), g.put());
+    GP(GdipGraphicsClear, g.get(), ARGB(fill));
+    if (band) {
+      gpBrush brush;
+      GP(GdipCreateSolidFill, ARGB(bandColour), brush.put());
+      GP(GdipFillRectangleI, g.get(), brush.get(), 0, 0, band, h);
+      GP(GdipFillRectangleI, g.get(), brush.get(), w - band, 0, band, h);
+    }
   }
-  GP(GdipDeleteGraphics, g);
   IStream* raw = nullptr;
   CreateStreamOnHGlobal(nullptr, TRUE, &raw);
   auto stream = com_ptr<IStream>::attach(raw);
   const CLSID pngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-  GP(GdipSaveImageToStream, bmp, stream.get(), &pngEncoder, nullptr);
+  GP(GdipSaveImageToStream, bmp.get(), stream.get(), &pngEncoder, nullptr);
   STATSTG st{};
   stream->Stat(&st, STATFLAG_NONAME);
   LARGE_INTEGER zero{};
@@ -83,19 +81,17 @@ TEST(OverlayCanvas, FontsAndMeasure) {
   EXPECT_NE(gpFont(false, 11.5f), nullptr);
   EXPECT_EQ(gpFont(true, 14), gpFont(true, 14));
   EXPECT_NE(gpFormat(0), gpFormat(1));
-  GpBitmap* bmp = nullptr;
-  GP(GdipCreateBitmapFromScan0, 4, 4, 0, PixelFormat32bppPARGB, nullptr, &bmp);
-  image owner(bmp);
-  GpGraphics* g = nullptr;
-  GP(GdipGetImageGraphicsContext, bmp, &g);
-  gpCanvas c(g);
+  gpBitmap bmp;
+  GP(GdipCreateBitmapFromScan0, 4, 4, 0, PixelFormat32bppPARGB, nullptr, bmp.put());
+  gpGraphics g;
+  GP(GdipGetImageGraphicsContext, bmp.get(), g.put());
+  gpCanvas c(g.get());
   EXPECT_EQ(c.measure("", true, 14), 0);
   float one = c.measure("Speaker", true, 14), two = c.measure("Speaker Speaker", true, 14);
   EXPECT_GT(one, 20);
   EXPECT_GT(two, 1.8f * one);
   EXPECT_GT(c.measure("Speaker", true, 21), 1.3f * one);
   EXPECT_EQ(c.measure(std::string("a\0b", 3), true, 14), 0) << "a text holding a NUL is neither measured nor drawn";
-  GP(GdipDeleteGraphics, g);
 }
 
 TEST(OverlayCanvas, AvatarCoversACircle) {
@@ -131,29 +127,42 @@ TEST(OverlayCanvas, AvatarCoversACircle) {
   EXPECT_EQ(gpAvatarsLive(), live);
 }
 
-// The overlay thread's messages, seen through a hook on that thread: ticks of the animation
-// timer, and markers that tell when everything posted before them has been handled.
-constexpr UINT kMarker = WM_APP + 99;
-std::atomic<int> animTicks = 0;
+// The overlay thread's messages, seen through a hook on that thread: ticks of the animation and
+// full-screen check timers, markers that tell when everything posted before them has been
+// handled, and probes that ask, on that thread, whether the animation timer is armed.
+constexpr UINT kMarker = WM_APP + 99, kProbeAnimation = WM_APP + 98;
+std::atomic<int> animTicks = 0, checkTicks = 0;
+std::atomic<bool> animArmed = false;
 HANDLE markerSeen = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 LRESULT CALLBACK watch(int code, WPARAM wp, LPARAM lp) {
   if (code == HC_ACTION && wp == PM_REMOVE) {
     const MSG* m = reinterpret_cast<const MSG*>(lp);
     if (m->message == WM_TIMER && m->wParam == kOvAnimTimer) ++animTicks;
+    if (m->message == WM_TIMER && m->wParam == kOvCheckTimer) ++checkTicks;
+    if (m->message == kProbeAnimation) {
+      // Only the owning thread can ask, and KillTimer is the only question: it says whether the
+      // timer was armed. One that was is armed again at the overlay's 90 ms, so a failing check
+      // leaves the overlay animating as it was.
+      animArmed = KillTimer(m->hwnd, kOvAnimTimer) != FALSE;
+      if (animArmed) SetTimer(m->hwnd, kOvAnimTimer, 90, nullptr);
+      SetEvent(markerSeen);
+    }
     if (m->message == kMarker) SetEvent(markerSeen);
   }
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-std::mutex postedMu;
-std::vector<std::string> posted;
-void recordPost(const std::string& text) {
-  std::lock_guard lock(postedMu);
-  posted.push_back(text);
+// Waits (up to 5 s) until counter has reached at least n.
+bool reaches(const std::atomic<int>& counter, int n) {
+  for (int i = 0; i < 250 && counter < n; ++i) Sleep(20);
+  return counter >= n;
 }
+
+// The page's notices, read from the host's queue (nothing else in this program posts to it).
+std::vector<std::string> posted;
 int postedCount(const std::string& text) {
-  std::lock_guard lock(postedMu);
+  for (std::string& t : theWin().pending.take()) posted.push_back(std::move(t));
   return int(std::count(posted.begin(), posted.end(), text));
 }
 
@@ -174,18 +183,24 @@ class OverlayWindow : public ::testing::Test {
   static inline HWND window = nullptr;
 
   static void SetUpTestSuite() {
-    ovUseStandIns(nullptr, recordPost);
     ovStart();
     window = reinterpret_cast<HWND>(ovStore().window());
     ASSERT_TRUE(window);
     SetWindowsHookExW(WH_GETMESSAGE, watch, nullptr, GetWindowThreadProcessId(window, nullptr));
   }
-  static void TearDownTestSuite() { ovUseStandIns(nullptr, nullptr); }
+  static void TearDownTestSuite() { ovUseScreenFactsStandIn(nullptr); }
 
   // Waits until the overlay thread has handled everything posted to it so far.
   static void sync() {
     PostMessageW(window, kMarker, 0, 0);
     ASSERT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
+  }
+
+  // Whether the animation timer is armed once everything posted so far has been handled.
+  static bool animating() {
+    PostMessageW(window, kProbeAnimation, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
+    return animArmed;
   }
 
   static RECT rect() {
@@ -195,8 +210,10 @@ class OverlayWindow : public ::testing::Test {
   }
 
   // The whole screen as the compositor shows it, saved as tests\screens\overlay-NAME.png.
-  static image capture(const std::string& name) {
-    Sleep(250);  // the compositor repaints on its own time
+  static gpBitmap capture(const std::string& name) {
+    // The compositor repaints on its own time and tells nobody when it has: a settle delay is all
+    // there is.
+    Sleep(250);
     std::string dir = joinPath(testsDir(), "screens");
     createFolder(dir);
     std::string file = joinPath(dir, "overlay-" + name + ".png");
@@ -216,18 +233,18 @@ class OverlayWindow : public ::testing::Test {
       CloseHandle(pi.hThread);
     }
     for (int i = 0; i < 400 && !fileExists(file); ++i) Sleep(25);
-    GpBitmap* bmp = nullptr;
-    GP(GdipCreateBitmapFromFile, wide(file).c_str(), &bmp);
+    gpBitmap bmp;
+    GP(GdipCreateBitmapFromFile, wide(file).c_str(), bmp.put());
     EXPECT_TRUE(bmp) << "no screenshot at " << file;
-    return image(bmp);
+    return bmp;
   }
 
   // A pixel of the overlay picture at (x, y) of the window, on the screenshot.
-  static Rgb at(const image& shot, int x, int y) {
+  static Rgb at(const gpBitmap& shot, int x, int y) {
     RECT r = rect();
     return pixelOf(shot.get(), r.left + x, r.top + y);
   }
-  static Rgb background(const image& shot) { return pixelOf(shot.get(), 1915, 5); }
+  static Rgb background(const gpBitmap& shot) { return pixelOf(shot.get(), 1915, 5); }
 
   static std::string state(const std::string& style, const std::string& pos = "", bool st = true) {
     std::string s = R"({"pos":")" + pos + R"(",)" + (st ? R"("st":")" + style + R"(",)" : "") +
@@ -248,7 +265,8 @@ TEST_F(OverlayWindow, WindowClassStylesAndHiddenWhenNothingShows) {
   GetWindowTextW(window, title, 64);
   EXPECT_STREQ(cls, L"BrenthollowOverlay");
   EXPECT_STREQ(title, L"Brenthollow overlay");
-  EXPECT_EQ(GetWindowLongPtrW(window, GWL_EXSTYLE), 0x080800A8);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_EXSTYLE),
+            WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST);
   EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_POPUP, WS_POPUP);
   EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
   overlaySet2("");
@@ -272,20 +290,24 @@ TEST_F(OverlayWindow, WindowClassStylesAndHiddenWhenNothingShows) {
 }
 
 TEST_F(OverlayWindow, AnimatesOnlyWhileSomebodySpeaksInAStyle) {
-  auto ticksOver = [](const std::string& payload) {
+  // Animating: the timer ticks on; standing still: no timer is armed to tick.
+  auto ticksOn = [](const std::string& payload) {
     overlaySet2(payload);
     sync();
     animTicks = 0;
-    Sleep(600);
-    sync();
-    return animTicks.load();
+    return reaches(animTicks, 3);
   };
-  EXPECT_GE(ticksOver(state("card")), 3);
-  EXPECT_EQ(ticksOver(R"({"st":"card","p":[{"n":"quiet"}]})"), 0);
-  EXPECT_GE(ticksOver(state("mini")), 3);
-  EXPECT_EQ(ticksOver(state("pill", "", false)), 0) << "no style: the pill is drawn, its bars stand still";
+  auto armedAfter = [](const std::string& payload) {
+    overlaySet2(payload);
+    return animating();
+  };
+  EXPECT_TRUE(ticksOn(state("card")));
+  EXPECT_FALSE(armedAfter(R"({"st":"card","p":[{"n":"quiet"}]})"));
+  EXPECT_TRUE(ticksOn(state("mini")));
+  EXPECT_FALSE(armedAfter(state("pill", "", false))) << "no style: the pill is drawn, its bars stand still";
   EXPECT_TRUE(IsWindowVisible(window));
-  EXPECT_EQ(ticksOver(""), 0);
+  EXPECT_TRUE(ticksOn(state("card")));
+  EXPECT_FALSE(armedAfter(""));
 }
 
 TEST_F(OverlayWindow, StylesNoteAndPictureOnTheScreen) {
@@ -295,7 +317,7 @@ TEST_F(OverlayWindow, StylesNoteAndPictureOnTheScreen) {
 
   overlaySet2(state("card"));
   sync();
-  image shot = capture("card");
+  gpBitmap shot = capture("card");
   Rgb bg = background(shot);
   EXPECT_TRUE(similar(at(shot, 2, 2), bg, 3)) << "transparent outside the panels " << at(shot, 2, 2) << " vs " << bg;
   EXPECT_TRUE(similar(at(shot, 300, 30), over(ovPalette::panel, 240, bg), 8)) << at(shot, 300, 30) << " bg " << bg;
@@ -369,7 +391,7 @@ TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  std::wstring cmd = wide(quote(toolPath("overlay_fullscreen.exe")) + " BrenthollowOverlayGameReady");
+  std::wstring cmd = wide(quote(toolPath("game_window.exe")) + " OverlayTestGame cover BrenthollowOverlayGameReady");
   ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   unique_handle game(pi.hProcess), thread(pi.hThread);
   ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
@@ -377,15 +399,18 @@ TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   for (int i = 0; i < 100 && GetForegroundWindow() != gameWindow; ++i) Sleep(20);
   ASSERT_EQ(GetForegroundWindow(), gameWindow);
 
-  // A borderless window covering the screen, with nothing reported and the mode unchanged: shown.
+  // A borderless window covering the screen, with nothing reported and the mode unchanged: shown,
+  // also after the next full-screen check has run.
   overlaySet2(state("card"));
   sync();
-  Sleep(1200);
+  int checks = checkTicks;
+  ASSERT_TRUE(reaches(checkTicks, checks + 1));
+  sync();
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(postedCount("ov-fs:1"), 0);
 
   ReportsFullScreen fullScreen;
-  ovUseStandIns(&fullScreen, recordPost);
+  ovUseScreenFactsStandIn(&fullScreen);
   for (int i = 0; i < 150 && IsWindowVisible(window); ++i) Sleep(20);  // the check timer, within a second
   EXPECT_FALSE(IsWindowVisible(window));
   for (int i = 0; i < 3; ++i) {
@@ -395,9 +420,7 @@ TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_TRUE(overlayFullscreenHidden());
   EXPECT_EQ(postedCount("ov-fs:1"), 1) << "once, however many paints follow";
-  animTicks = 0;
-  Sleep(300);
-  EXPECT_EQ(animTicks, 0) << "no animation while hidden by a full-screen program";
+  EXPECT_FALSE(animating()) << "no animation while hidden by a full-screen program";
 
   PostMessageW(gameWindow, WM_CLOSE, 0, 0);
   ASSERT_EQ(WaitForSingleObject(game.get(), 10000), WAIT_OBJECT_0);
@@ -405,7 +428,7 @@ TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(postedCount("ov-fs:0"), 1);
   EXPECT_FALSE(overlayFullscreenHidden());
-  ovUseStandIns(nullptr, recordPost);
+  ovUseScreenFactsStandIn(nullptr);
 }
 
 // Many pictures for the same few ids while the animation repaints: every replaced picture is
@@ -428,7 +451,10 @@ TEST_F(OverlayWindow, PictureStormLeavesOnePicturePerId) {
     if ((live = gpAvatarsLive()) == before + 3) break;
   }
   EXPECT_EQ(live, before + 3);
-  Sleep(300);  // more paints, more picture tasks finishing: still one per id
+  // More paints while the last picture tasks finish (they signal nothing when done): still one
+  // per id.
+  int ticks = animTicks;
+  EXPECT_TRUE(reaches(animTicks, ticks + 3));
   sync();
   EXPECT_EQ(gpAvatarsLive(), before + 3);
   EXPECT_TRUE(IsWindowVisible(window));

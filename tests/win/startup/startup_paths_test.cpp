@@ -47,7 +47,7 @@ class StartPaths : public ::testing::Test {
     env.push_back("LOCALAPPDATA=" + local);
     env.push_back("ProgramFiles=" + (dir / "pf"));
     env.push_back("ProgramFiles(x86)=" + (dir / "pf"));
-    auto r = run(path, quote(path) + (args.empty() ? "" : " " + args), env);
+    auto r = run(path, lineFor(path, args), env);
     EXPECT_TRUE(r.finished) << path;
     EXPECT_EQ(r.exitCode, 0u);
     return readLines(trace);

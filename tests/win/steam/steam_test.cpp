@@ -6,8 +6,7 @@
 // the stand-in records from PostWebMessageAsString.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-
+#include "../../unit/steam/answers.h"
 #include "../support.h"
 #include "base/text.h"
 #include "steam/steam_win.h"
@@ -38,25 +37,6 @@ std::string slashes(std::string s) {
   return s;
 }
 
-// The texts the switch posts, caught from whichever thread posts them.
-struct Answers {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::vector<std::string> got;
-  Post post() {
-    return [this](std::string s) {
-      std::lock_guard lock(mu);
-      got.push_back(std::move(s));
-      cv.notify_all();
-    };
-  }
-  std::vector<std::string> waitFor(std::size_t n, int seconds = 60) {
-    std::unique_lock lock(mu);
-    cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return got.size() >= n; });
-    return got;
-  }
-};
-
 // The switch on this system, keeping what starting Steam again gave (the switch ignores it).
 struct recordingSys : winSteamSys {
   std::string startError = "not started";
@@ -78,7 +58,7 @@ class SteamWin : public ::testing::Test {
   ScratchDir dir{"steam"};
   std::string steam = joinPath(dir.path(), "Games [SSD]\\Steam");
   std::string calls = joinPath(steam, "calls.txt");
-  PROCESS_INFORMATION running{};
+  unique_process_information running;
 
   void SetUp() override {
     createFolder(steam).value();
@@ -86,34 +66,38 @@ class SteamWin : public ::testing::Test {
     ASSERT_TRUE(fileExists(joinPath(steam, "steam.exe")));
   }
   void TearDown() override {
-    for (int i = 0; i < 6000 && steamLOBusy(); ++i) Sleep(10);
-    if (running.hProcess) {
-      TerminateProcess(running.hProcess, 1);  // only our own stand-in
-      CloseHandle(running.hProcess);
-      CloseHandle(running.hThread);
-    }
+    EXPECT_TRUE(waitSteamIdle()) << "a switch run was still under way";
+    if (running.hProcess) TerminateProcess(running.hProcess, 1);  // only our own stand-in
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Valve");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Valve");
   }
 
+  // HKCU's SteamPath, as Steam or a user may have written it.
+  void steamPath(const std::string& value) { setReg(HKEY_CURRENT_USER, "Software\\Valve\\Steam", "SteamPath", value); }
   std::string config(const std::string& user) { return joinPath(steam, "userdata\\" + user + "\\config\\localconfig.vdf"); }
   void addUser(const std::string& user, const std::string& text) {
     createFolder(joinPath(steam, "userdata\\" + user + "\\config")).value();
     writeFile(config(user), text).value();
   }
-  // A steam.exe process that exits `delay` after "-shutdown" ("never": it does not).
+  // Steam found through SteamPath, with one settings file per user ({user, text}).
+  void installSteam(const std::string& value, const std::vector<std::pair<std::string, std::string>>& users) {
+    steamPath(value);
+    for (const auto& [user, text] : users) addUser(user, text);
+  }
+  // A steam.exe process that exits `delay` after "-shutdown" ("never": it does not); returns once
+  // it has recorded its own start.
   void startSteam(const std::string& delay) {
-    std::wstring exe = wide(joinPath(steam, "steam.exe"));
-    std::wstring cmd = L"\"" + exe + L"\" -standin-run " + wide(delay);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &running));
-    for (int i = 0; i < 500 && readLines(calls).empty(); ++i) Sleep(10);  // it has started
+    std::string exe = joinPath(steam, "steam.exe");
+    auto child = startProcess(exe, lineFor(exe, "-standin-run " + delay));
+    ASSERT_TRUE(child) << child.error().text();
+    running = std::move(*child);
+    ASSERT_TRUE(waitFor([&] { return !recorded().empty(); })) << "the stand-in never started";
   }
   std::vector<std::string> recorded() { return readLines(calls); }
+  // The stand-ins record from processes of their own: the lines once there are n, or after 30 s.
   std::vector<std::string> waitRecorded(std::size_t n) {
-    for (int i = 0; i < 3000 && recorded().size() < n; ++i) Sleep(10);
+    waitFor([&] { return recorded().size() >= n; }, 30000);
     return recorded();
   }
 };
@@ -141,10 +125,10 @@ TEST_F(SteamWin, FindsSteamAndItsSettingsThroughTheRegistry) {
   winSteamSys sys;
   EXPECT_EQ(steamDir(sys), "");
   // As Steam writes it: lower case with forward slashes.
-  setReg(HKEY_CURRENT_USER, "Software\\Valve\\Steam", "SteamPath", asciiLower(slashes(steam)) + "/");
+  steamPath(asciiLower(slashes(steam)) + "/");
   EXPECT_TRUE(equalFold(steamDir(sys), steam)) << steamDir(sys);
   // A value naming a folder without steam.exe gives way to the next candidate.
-  setReg(HKEY_CURRENT_USER, "Software\\Valve\\Steam", "SteamPath", slashes(dir.path()));
+  steamPath(slashes(dir.path()));
   EXPECT_EQ(steamDir(sys), "");
   setReg(HKEY_LOCAL_MACHINE, "SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath", steam);
   EXPECT_EQ(steamDir(sys), steam);
@@ -159,9 +143,7 @@ TEST_F(SteamWin, FindsSteamAndItsSettingsThroughTheRegistry) {
 
 TEST_F(SteamWin, SwitchesWithSteamShutDownAndStartedAgain) {
   recordingSys sys;
-  setReg(HKEY_CURRENT_USER, "Software\\Valve\\Steam", "SteamPath", asciiLower(slashes(steam)));
-  addUser("100", kOn);
-  addUser("20", kOff);
+  installSteam(asciiLower(slashes(steam)), {{"100", kOn}, {"20", kOff}});
   startSteam("3000");
   ASSERT_TRUE(sys.steamRunning());
 
@@ -192,12 +174,11 @@ TEST_F(SteamWin, SwitchesWithSteamShutDownAndStartedAgain) {
 
 TEST_F(SteamWin, SteamThatDoesNotExitLeavesEverythingAsItWas) {
   hurriedSys sys;
-  setReg(HKEY_CURRENT_USER, "Software\\Valve\\Steam", "SteamPath", steam);
-  addUser("1", kOff);
+  installSteam(steam, {{"1", kOff}});
   startSteam("never");
   Answers answers;
   steamLOEnable(sys, answers.post());
-  EXPECT_EQ(answers.got, (std::vector<std::string>{"steam-lo:wait", "steam-lo:busy"}));
+  EXPECT_EQ(answers.got(), (std::vector<std::string>{"steam-lo:wait", "steam-lo:busy"}));
   EXPECT_EQ(WaitForSingleObject(running.hProcess, 0), DWORD(WAIT_TIMEOUT));
   EXPECT_EQ(readFile(config("1")).value(), kOff);
   EXPECT_FALSE(fileExists(config("1") + ".qxbak"));
@@ -208,16 +189,14 @@ TEST_F(SteamWin, SteamThatDoesNotExitLeavesEverythingAsItWas) {
 
 TEST_F(SteamWin, EditsDirectlyWhenSteamIsNotRunningAndSkipsAFileItCannotReplace) {
   winSteamSys sys;
-  setReg(HKEY_CURRENT_USER, "Software\\Valve\\Steam", "SteamPath", steam);
-  addUser("1", kOff);
-  addUser("2", kOff);
+  installSteam(steam, {{"1", kOff}, {"2", kOff}});
   // Another program holds the first file open without letting it be replaced.
   unique_file held(CreateFileW(wide(config("1")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(held);
   Answers answers;
   steamLOEnable(sys, answers.post());
-  EXPECT_EQ(answers.got, std::vector<std::string>{"steam-lo:on"});
+  EXPECT_EQ(answers.got(), std::vector<std::string>{"steam-lo:on"});
   EXPECT_EQ(readFile(config("1")).value(), kOff);
   EXPECT_FALSE(fileExists(config("1") + ".qxtmp"));
   EXPECT_EQ(readFile(config("2")).value(), kOffAfter);
@@ -225,9 +204,9 @@ TEST_F(SteamWin, EditsDirectlyWhenSteamIsNotRunningAndSkipsAFileItCannotReplace)
 
   // With that file the only one to do, nothing succeeds.
   ASSERT_TRUE(DeleteFileW(wide(config("2")).c_str()));
-  answers.got.clear();
+  answers.clear();
   steamLOEnable(sys, answers.post());
-  EXPECT_EQ(answers.got, std::vector<std::string>{"steam-lo:err"});
+  EXPECT_EQ(answers.got(), std::vector<std::string>{"steam-lo:err"});
   EXPECT_EQ(readFile(config("1")).value(), kOff);
 }
 

@@ -1,7 +1,11 @@
-// Stands in for a game in the game-focus tests: a top-level window of a given class, shown,
-// minimised or hidden, owned by a process whose executable the test names like a game.
-//   game_window.exe CLASS shown|min|hidden READY_EVENT
-// Signals the named event once the window exists, then runs until it is ended.
+// Stands in for a game: a top-level window of a given class owned by a process the test names like
+// a game. The game-focus tests want it shown, minimised or hidden; the overlay's full-screen test
+// wants a borderless window covering the primary monitor in the foreground ("cover").
+//   game_window.exe CLASS shown|min|hidden|cover READY_EVENT [TITLE]
+// Signals the named event once the window is up (in front, for "cover"), then runs until its
+// window is closed or the process is ended. TITLE defaults to "game".
+#include <string>
+
 #include "base/win.h"
 
 namespace {
@@ -13,19 +17,29 @@ LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 4) return 2;
+  const std::wstring mode = argv[2];
+  const wchar_t* title = argc > 4 ? argv[4] : L"game";
+  const bool cover = mode == L"cover";
   WNDCLASSW wc{};
   wc.lpfnWndProc = proc;
   wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = argv[1];
   if (!RegisterClassW(&wc)) return 3;
-  HWND w = CreateWindowExW(0, argv[1], L"game", WS_OVERLAPPEDWINDOW, 100, 100, 320, 240, nullptr, nullptr,
-                           wc.hInstance, nullptr);
+  HWND w = cover ? CreateWindowExW(0, argv[1], title, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                   GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, wc.hInstance, nullptr)
+                 : CreateWindowExW(0, argv[1], title, WS_OVERLAPPEDWINDOW, 100, 100, 320, 240, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
   if (!w) return 4;
-  std::wstring mode = argv[2];
-  if (mode == L"shown") ShowWindow(w, SW_SHOWNORMAL);
-  else if (mode == L"min") ShowWindow(w, SW_SHOWMINIMIZED);
-  HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
-  if (ready) {
+  if (cover) {
+    ShowWindow(w, SW_SHOW);
+    SetForegroundWindow(w);
+  } else if (mode == L"shown") {
+    ShowWindow(w, SW_SHOWNORMAL);
+  } else if (mode == L"min") {
+    ShowWindow(w, SW_SHOWMINIMIZED);
+  }
+  if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3])) {
     SetEvent(ready);
     CloseHandle(ready);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fs_win.h"
+#include "base/process_win.h"
 #include "base/raii_win.h"
 #include "base/win.h"
 #include "startup/target.h"
@@ -45,35 +46,20 @@ struct Times {
 };
 
 // One start; the process is ended afterwards.
-Times once(const std::string& exe, const std::string& args, const std::wstring& env, const std::string& log) {
+Times once(const std::string& exe, const std::string& args, const RunOptions& env, const std::string& log) {
   DeleteFileW(wide(log).c_str());
-  std::wstring cmd = wide("\"" + exe + "\" " + args);
-  std::wstring block = env;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
   uint64_t t0 = now();
-  if (!CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                      nullptr, &si, &pi))
-    return {};
-  unique_handle process(pi.hProcess), thread(pi.hThread);
+  auto child = startProcess(exe, "\"" + exe + "\" " + args, env);
+  if (!child) return {};
+  // The stand-in's log is the only sign of progress: look for the Navigate line every 2 ms, up to 4 s.
   uint64_t t1 = 0;
   for (int i = 0; i < 2000 && !(t1 = firstCall(log, "Navigate ")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   uint64_t te = firstCall(log, "CreateWebViewEnvironmentWithOptionsInternal ");
-  TerminateProcess(process.get(), 0);
-  WaitForSingleObject(process.get(), 5000);
+  TerminateProcess(child->hProcess, 0);
+  WaitForSingleObject(child->hProcess, 5000);
   if (!t1 || !te) return {};
   return {double(te - t0) / 10000.0, double(t1 - t0) / 10000.0};
-}
-
-std::wstring environmentWith(const std::string& local) {
-  std::wstring block;
-  wchar_t* env = GetEnvironmentStringsW();
-  for (const wchar_t* p = env; *p; p += wcslen(p) + 1)
-    if (_wcsnicmp(p, L"LOCALAPPDATA=", 13) != 0) block += std::wstring(p) + L'\0';
-  FreeEnvironmentStringsW(env);
-  return block + wide("LOCALAPPDATA=" + local) + L'\0' + L'\0';
 }
 
 double median(std::vector<double> v) {
@@ -100,7 +86,8 @@ int wmain(int argc, wchar_t** argv) {
   CopyFileW(wide(program).c_str(), wide(installed).c_str(), FALSE);
   std::string log = joinPath(runtime, "log.txt");
   std::string launcher = fileURLOfPath(joinPath(local, "Brenthollow\\app\\index.html"));
-  std::wstring env = environmentWith(local);
+  RunOptions env;
+  env.env = {{"LOCALAPPDATA", local}};
 
   std::vector<double> host, floor, hostEntry, floorEntry;
   once(installed, "", env, log);  // warm the file cache

@@ -11,15 +11,12 @@
 
 namespace {
 
-struct stopRun {};
-
-// The real keys, counting polls and ending the run when asked.
+// The real keys, counting polls.
 class timedKeys : public bh::winKeys {
  public:
   std::atomic<bool> stop{false};
   long sleeps = 0;
   void sleep(int ms) override {
-    if (stop) throw stopRun{};
     ++sleeps;
     winKeys::sleep(ms);
   }
@@ -41,10 +38,7 @@ void measure(const char* label, bool capture, int seconds) {
   std::thread monitor([&] {
     HANDLE self = GetCurrentThread();
     double begin = cpuSeconds(self);
-    try {
-      bh::hkLoop(shared, keys, [](std::string) {});
-    } catch (stopRun) {
-    }
+    bh::hkLoop(shared, keys, [](std::string) {}, [&] { return !keys.stop; });
     cpu = cpuSeconds(self) - begin;
   });
   ULONGLONG start = GetTickCount64();

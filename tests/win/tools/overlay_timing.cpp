@@ -131,12 +131,12 @@ void measurePaints(HWND window, Result& r) {
   // Medians, so that other work on a shared machine does not skew them.
   bh::ovInputs in = bh::ovStore().copy();
   float k = bh::ovK();
-  GpBitmap* small = nullptr;
-  GP(GdipCreateBitmapFromScan0, 4, 4, 0, PixelFormat32bppPARGB, nullptr, &small);
-  GpGraphics* sg = nullptr;
-  GP(GdipGetImageGraphicsContext, small, &sg);
-  bh::gpSetup(sg);
-  bh::gpCanvas smallCanvas(sg);
+  bh::gpBitmap small;
+  GP(GdipCreateBitmapFromScan0, 4, 4, 0, PixelFormat32bppPARGB, nullptr, small.put());
+  bh::gpGraphics sg;
+  GP(GdipGetImageGraphicsContext, small.get(), sg.put());
+  bh::gpSetup(sg.get());
+  bh::gpCanvas smallCanvas(sg.get());
   std::vector<double> steps[kSteps];
   for (int i = 0; i < r.paints; ++i) {
     double t = now(), t1;
@@ -165,15 +165,15 @@ void measurePaints(HWND window, Result& r) {
     HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, dib);
     lap(2);
-    GpBitmap* bitmap = nullptr;
-    GP(GdipCreateBitmapFromScan0, r.w, r.h, 4 * r.w, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &bitmap);
-    GpGraphics* g = nullptr;
-    GP(GdipGetImageGraphicsContext, bitmap, &g);
-    bh::gpSetup(g);
+    bh::gpBitmap bitmap;
+    GP(GdipCreateBitmapFromScan0, r.w, r.h, 4 * r.w, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), bitmap.put());
+    bh::gpGraphics g;
+    GP(GdipGetImageGraphicsContext, bitmap.get(), g.put());
+    bh::gpSetup(g.get());
     lap(3);
     std::memset(bits, 0, std::size_t(r.w) * std::size_t(r.h) * 4);
     lap(10);
-    bh::gpCanvas canvas(g);
+    bh::gpCanvas canvas(g.get());
     timedCanvas drawing(canvas);
     bh::ovDraw d{&drawing, k, false};
     bh::ovRender(d, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);
@@ -181,9 +181,10 @@ void measurePaints(HWND window, Result& r) {
     steps[5].push_back(drawing.drawing);
     for (int j = 0; j < 9; ++j) r.byKind[j] += drawing.byKind[j] / r.paints;
     steps[6].push_back(measuring.measuring + drawing.measuring);
-    GP(GdipFlush, g, FlushIntentionSync);
-    GP(GdipDeleteGraphics, g);
-    GP(GdipDisposeImage, bitmap);
+    GP(GdipFlush, g.get(), FlushIntentionSync);
+    // Released here, as the overlay's paint does, so that their cost falls in this step.
+    g.reset();
+    bitmap.reset();
     lap(7);
     POINT dst{8, 300}, src{0, 0};
     SIZE size{r.w, r.h};
@@ -200,8 +201,6 @@ void measurePaints(HWND window, Result& r) {
     std::sort(steps[i].begin(), steps[i].end());
     r.steps[i] = steps[i].empty() ? 0 : steps[i][steps[i].size() / 2];
   }
-  GP(GdipDeleteGraphics, sg);
-  GP(GdipDisposeImage, small);
 }
 
 LRESULT CALLBACK timingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
