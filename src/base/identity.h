@@ -11,6 +11,9 @@ inline constexpr std::string_view kExeName = "Brenthollow.exe";
 // The host window's class: a second start and the installer find running copies by it.
 inline constexpr wchar_t kWindowClass[] = L"BrenthollowWindow";
 inline constexpr wchar_t kOverlayClass[] = L"BrenthollowOverlay";
+// The message a running copy answers by quitting the clean way (registered by name, so every copy
+// of the program agrees on its number): the installer sends it before it terminates anything.
+inline constexpr wchar_t kQuitMessage[] = L"Brenthollow.Quit";
 // Held by the main window's process while it runs.
 inline constexpr wchar_t kInstanceMutex[] = L"Local\\Brenthollow.Single";
 // The setup window's folder, under the user's temporary folder.

@@ -71,6 +71,10 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (w && w->tray) w->trayAdd();
     return 0;
   }
+  if (UINT quit = quitMessage.load(); quit && msg == quit) {
+    if (w) w->quit();
+    return 0;
+  }
   switch (msg) {
     case WM_DESTROY:
       if (w) {
@@ -118,6 +122,17 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kTrayCallback:
       if (w) trayCallback(*w, lParam);
       return 0;
+    case kDrag:
+      if (w) w->drag();
+      return 0;
+    case WM_ENDSESSION:
+      // The process may be ended once this returns: put the user's audio back and leave no
+      // overlay or tray icon behind. A cancelled session end changes nothing.
+      if (w && wParam) {
+        if (w->routes.sessionEnd) w->routes.sessionEnd();
+        w->trayDel();
+      }
+      return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -137,8 +152,17 @@ void appWin::resize() {
 }
 
 void appWin::drag() {
+  // The page asked while the button was down; by the time the request is handled the user may
+  // have let go, and a move started then would follow the mouse with no button held.
+  int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  if (!(GetAsyncKeyState(button) & 0x8000)) return;
   ReleaseCapture();
   SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+void appWin::quit() {
+  quitting = true;
+  DestroyWindow(hwnd);
 }
 
 void appWin::toggleMax() { ShowWindow(hwnd, zoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE); }

@@ -20,6 +20,7 @@ namespace bh {
 
 inline constexpr UINT kWakeUp = WM_APP + 1;        // deliver the page queue
 inline constexpr UINT kTrayCallback = WM_APP + 2;  // mouse on the tray icon
+inline constexpr UINT kDrag = WM_APP + 3;          // start moving the window (asked by the page)
 inline constexpr UINT_PTR kCreateTimer = 1;        // the web view's creation time limit
 
 // The one host window of the process. Its runtime objects are never released: the runtime may
@@ -45,6 +46,7 @@ struct appWin {
   Rect bounds() const;
   void resize();
   void drag();
+  void quit();
   void toggleMax();
   void bringFront();
 
@@ -65,8 +67,9 @@ struct appWin {
 appWin& theWin();
 appWin* currentWin();
 
-// The number registered for "TaskbarCreated", 0 until registered.
+// The numbers registered for "TaskbarCreated" and the clean-quit message, 0 until registered.
 extern std::atomic<UINT> taskbarCreated;
+extern std::atomic<UINT> quitMessage;
 
 LRESULT CALLBACK wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool zoomed(HWND window);

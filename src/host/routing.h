@@ -32,6 +32,9 @@ struct Routes {
   std::function<bool(const std::string&)> hotkey;  // true when taken
   std::function<bool(const std::string&)> steam;   // true when taken
   std::function<void(const std::string&)> owner;   // absent for the main window
+  // Not a page message: the process's own clean-up when the user's session ends (log-off,
+  // shutdown) while the window runs, since the system may end the process right after.
+  std::function<void()> sessionEnd;
 };
 
 enum class Routed { dropped, window, hotkey, steam, owner };

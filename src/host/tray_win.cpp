@@ -79,13 +79,13 @@ void appWin::trayMenu() {
     // The menu closes when the user clicks elsewhere only if the owner is in front.
     SetForegroundWindow(hwnd);
     chosen = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+    // Without a message after it, the next menu of a notification icon may close at once
+    // (TrackPopupMenu's documented remark on menus of background windows).
+    PostMessageW(hwnd, WM_NULL, 0, 0);
   }
   switch (menuAction(chosen)) {
     case MenuAct::front: bringFront(); break;
-    case MenuAct::quit:
-      quitting = true;
-      DestroyWindow(hwnd);
-      break;
+    case MenuAct::quit: quit(); break;
     case MenuAct::none: break;
   }
 }

@@ -82,10 +82,12 @@ void windowCommand(appWin& w, const Command& c) {
   switch (c.cmd) {
     case WinCmd::max: w.toggleMax(); break;
     case WinCmd::min: ShowWindow(hwnd, SW_MINIMIZE); break;
-    case WinCmd::drag: w.drag(); break;
+    // The page's message arrives inside the runtime's event handler, which must not run a modal
+    // loop or close the view: the move and the quit are posted to the window procedure.
+    case WinCmd::drag: PostMessageW(hwnd, kDrag, 0, 0); break;
     case WinCmd::quit:
       w.quitting = true;
-      DestroyWindow(hwnd);
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);
       break;
     case WinCmd::ring: w.bringFront(); break;
     case WinCmd::close: PostMessageW(hwnd, WM_CLOSE, 0, 0); break;
@@ -220,6 +222,7 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
 }  // namespace
 
 std::atomic<UINT> taskbarCreated{0};
+std::atomic<UINT> quitMessage{0};
 
 appWin& theWin() {
   static appWin* w = new appWin;  // lives until the process ends, with the runtime's objects
@@ -279,6 +282,10 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
   styleFrame(hwnd);
   if (!spec.fixed) {
     taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    quitMessage = RegisterWindowMessageW(kQuitMessage);
+    // Registered messages come from other processes of this user: let them through the filter
+    // an elevated or low-integrity window would otherwise apply.
+    ChangeWindowMessageFilterEx(hwnd, quitMessage, MSGFLT_ALLOW, nullptr);
     w.trayAdd();
   }
   if (spec.startHidden && !spec.fixed) w.hintShown = true;

@@ -17,7 +17,8 @@ std::expected<void, Error> writeWebTo(const std::string& folder);
 std::expected<void, Error> writeWeb();
 // Puts a copy of the running executable at dest. A running copy there is moved aside to ".old".
 std::expected<void, Error> copySelf(const std::string& dest);
-// Terminates every other process that owns a host window (the window class of base/identity.h).
+// Asks every other process that owns a host window (the window class of base/identity.h) to quit
+// the clean way, waits a little, then terminates what is left.
 void closeOldInstances();
 // Installs the running copy for the user; the value is "fresh" (no installed copy existed before).
 std::expected<bool, Error> install(bool desktop, bool autostart);

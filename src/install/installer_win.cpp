@@ -1,4 +1,7 @@
 // The installation: the executable, the carried web files, the registry entries and shortcuts.
+#include <algorithm>
+#include <vector>
+
 #include "base/error_win.h"
 #include "base/fs_win.h"
 #include "base/identity.h"
@@ -42,7 +45,44 @@ std::expected<void, Error> copySelf(const std::string& dest) {
   return {};
 }
 
+namespace {
+
+// How long running copies get to quit the clean way (their audio put back, their overlay and
+// tray icon gone) before what is left is terminated.
+constexpr DWORD kCleanQuitMs = 3000;
+
+// Every other process of this user with a host window, each with its first window.
+std::vector<std::pair<unique_handle, HWND>> otherInstances() {
+  const DWORD self = GetCurrentProcessId();
+  std::vector<std::pair<unique_handle, HWND>> found;
+  std::vector<DWORD> seen;
+  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, kWindowClass, nullptr)) != nullptr;) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == 0 || pid == self || std::find(seen.begin(), seen.end(), pid) != seen.end()) continue;
+    seen.push_back(pid);
+    unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+    if (process) found.emplace_back(std::move(process), w);  // another user's, for example: left alone
+  }
+  return found;
+}
+
+// Asks each running copy to quit and waits, within one time limit for all, until they have.
+void askToQuit() {
+  UINT quit = RegisterWindowMessageW(kQuitMessage);
+  auto running = otherInstances();
+  for (auto& [process, window] : running) PostMessageW(window, quit, 0, 0);
+  const ULONGLONG end = GetTickCount64() + kCleanQuitMs;
+  for (auto& [process, window] : running) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= end || WaitForSingleObject(process.get(), DWORD(end - now)) == WAIT_TIMEOUT) return;
+  }
+}
+
+}  // namespace
+
 void closeOldInstances() {
+  askToQuit();
   const DWORD self = GetCurrentProcessId();
   for (int pass = 0; pass < 4; ++pass) {
     bool opened = false;

@@ -48,6 +48,10 @@ Routes featureRoutes() {
   Routes r;
   r.hotkey = hotkeyMessage;
   r.steam = steamMessage;
+  r.sessionEnd = [] {
+    overlayHide();
+    duckStop();
+  };
   return r;
 }
 

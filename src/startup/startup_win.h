@@ -12,7 +12,8 @@ namespace bh {
 // The process's arguments (the program path first), split by the standard Windows rules.
 std::vector<std::string> commandLineArgs();
 
-// The page's requests that the voice helpers and the Steam switch take, for any host window.
+// The page's requests that the voice helpers and the Steam switch take, for any host window, and
+// the clean-up a session end needs while the window runs (the overlay cleared, the audio back).
 Routes featureRoutes();
 
 // The program's start environment; the trace tool derives from it to record the actions.

@@ -71,6 +71,13 @@ struct Stage {
       if (l.text == text) return true;
     return false;
   }
+  // What the stand-in saw the program do that the runtime forbids inside an event handler.
+  std::vector<std::string> faults() const {
+    std::vector<std::string> out;
+    for (auto& l : log())
+      if (l.text.starts_with("fault:")) out.push_back(l.text);
+    return out;
+  }
   bool waitLogged(const std::string& text, int timeoutMs = 10000) const {
     return waitFor([&] { return logged(text); }, timeoutMs);
   }

@@ -25,6 +25,7 @@ class Program : public ::testing::Test {
         stage.standIn("message " + stage.launcher() + " quit");
         p.wait(5000);
       }
+    EXPECT_EQ(stage.faults(), std::vector<std::string>{});
   }
 
   // Starts the installed copy; with `ready`, waits until the launcher page is loaded.
@@ -195,15 +196,16 @@ TEST_F(Program, WindowCommandsMatchExactly) {
   };
   button(MOUSEEVENTF_LEFTDOWN);
   ASSERT_TRUE(stage.waitLogged("view button down"));
-  // The page's message returns only when the move ends: send it from a thread of its own.
-  std::thread dragging([&] { fromLauncher("drag"); });
+  // The page's message returns at once: the move starts afterwards, from the window procedure,
+  // not inside the runtime's event handler.
+  fromLauncher("drag");
   GUITHREADINFO gi{};
   gi.cbSize = sizeof gi;
   DWORD thread = GetWindowThreadProcessId(w, nullptr);
   EXPECT_TRUE(waitFor([&] { return GetGUIThreadInfo(thread, &gi) && (gi.flags & GUI_INMOVESIZE); }, 5000));
+  stage.standIn("title moving");  // reaches the stand-in through the move loop, outside any handler
   button(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(waitFor([&] { return GetGUIThreadInfo(thread, &gi) && !(gi.flags & GUI_INMOVESIZE); }, 5000));
-  dragging.join();
 
   fromLauncher("quit");
   EXPECT_EQ(procs.back().wait(10000), 0);
@@ -242,6 +244,23 @@ TEST_F(Program, StartedHiddenStaysHiddenUntilASecondStart) {
   secondStart("");
   EXPECT_TRUE(waitFor([&] { return IsWindowVisible(w) != 0; }));
   EXPECT_EQ(countPrefix("Navigate "), 1u) << "a start without a target must not load anything";
+}
+
+// A first instance that holds the instance mutex and its window but no longer answers: a second
+// start hands nothing to it and ends within its bound instead of hanging with it.
+TEST_F(Program, ASecondStartDoesNotHangOnAHungFirstInstance) {
+  std::string hung = stage.dir / "hung.exe";
+  copyFileTo(toolPath("install_running_copy.exe"), hung);
+  Proc first(hung, "--hang", {});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(waitFor([] {
+    unique_handle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\Brenthollow.Single"));
+    return mutex && hostWindow();
+  }));
+  copyFileTo(programPath(), stage.exe);
+  Proc second(stage.exe, kLink, stage.env());
+  EXPECT_EQ(second.wait(30000), 0) << "the second start hung with the first";
+  EXPECT_FALSE(stage.logged("Navigate " + stage.launcher() + kOpen)) << "nothing of its own was opened";
 }
 
 TEST_F(Program, SecondStartWithALinkOpensItInTheRunningWindow) {

@@ -99,5 +99,30 @@ TEST_F(Window, FailuresReturnFalseAndLeaveNoQuitBehind) {
   }
 }
 
+// Log-off or shutdown: the process may be ended right after WM_ENDSESSION, so the clean-up the
+// caller handed in runs then, once, and the tray icon goes; a cancelled session end changes nothing.
+// The clean quit a later installer asks for closes the view the way "quit" does.
+TEST_F(Window, SessionEndCleansUpAndTheQuitMessageEndsTheWindow) {
+  const std::string launcher = stage().launcher();
+  std::atomic<int> cleanUps{0};
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    HWND w = hostWindow();
+    EXPECT_TRUE(SendMessageW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) << "the session may end";
+    SendMessageW(w, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(cleanUps, 0) << "a cancelled session end";
+    SendMessageW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(cleanUps, 1);
+    EXPECT_TRUE(IsWindow(w)) << "the system ends the process, not the window";
+    PostMessageW(w, RegisterWindowMessageW(L"Brenthollow.Quit"), 0, 0);
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {.sessionEnd = [&] { ++cleanUps; }}));
+  driver.join();
+  EXPECT_EQ(cleanUps, 1);
+  EXPECT_FALSE(hostWindow());
+  EXPECT_TRUE(stage().logged("Close"));
+  EXPECT_EQ(stage().faults(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace bh::test

@@ -76,7 +76,7 @@ TEST_F(Install, UpdateKeepsDesktopShortcutAndRunValue) {
   EXPECT_EQ(ps[1]["script"], shortcutScript(exe, folder, false));
 }
 
-TEST_F(Install, RunningCopyIsMovedAsideAndTerminated) {
+TEST_F(Install, RunningCopyIsMovedAsideAndQuits) {
   Running copy = startRunningCopy("--hold");
   std::string copyBytes = readAll(exe);
   auto r = install(false, false);
@@ -85,10 +85,10 @@ TEST_F(Install, RunningCopyIsMovedAsideAndTerminated) {
   EXPECT_TRUE(readAll(exe) == selfBytes());
   EXPECT_TRUE(readAll(exe + ".old") == copyBytes) << "the running copy was not moved to .old";
   EXPECT_FALSE(fileExists(exe + ".new"));
-  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 5000), WAIT_OBJECT_0) << "the running copy was not terminated";
+  ASSERT_EQ(WaitForSingleObject(copy.process.get(), 5000), WAIT_OBJECT_0) << "the running copy is still running";
   DWORD code = 1;
   GetExitCodeProcess(copy.process.get(), &code);
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(code, 7u) << "asked to quit, it ended by itself";
 
   // The next installation clears the moved-aside file away.
   ASSERT_TRUE(install(false, false));
@@ -232,6 +232,19 @@ TEST_F(Install, CloseOldInstancesSparesThisProcess) {
   EXPECT_TRUE(IsWindow(own.get()));
   own.reset();
   UnregisterClassW(L"BrenthollowWindow", wc.hInstance);
+}
+
+// A running copy is asked to quit first, so it can put the user's audio back; only one that does
+// not answer in time is terminated.
+TEST_F(Install, CloseOldInstancesAsksBeforeItTerminates) {
+  for (auto [mode, code] : {std::pair{"", 7ul}, std::pair{"--deaf", 0ul}}) {
+    Running other = startRunningCopy(mode);
+    closeOldInstances();
+    ASSERT_EQ(WaitForSingleObject(other.process.get(), 10000), WAIT_OBJECT_0) << mode;
+    DWORD exit = 99;
+    GetExitCodeProcess(other.process.get(), &exit);
+    EXPECT_EQ(exit, code) << mode << (code ? ": asked, it quits by itself" : ": deaf to the question, terminated");
+  }
 }
 
 }  // namespace

@@ -188,8 +188,14 @@ uint64_t lastNavigation = 100;
 std::deque<std::string> hostNavigations;
 bool heldEnvironment, heldController;
 
+// Event handlers of the program on the stack. The runtime documents that a handler must not close
+// the view or run a nested message loop; the stand-in logs either as a "fault:" line.
+int eventDepth = 0;
+
 void raise(Ev ev, void* args) {
+  ++eventDepth;
   for (void* h : handlers[ev]) reinterpret_cast<EventInvoke>(slotOf(h, 3))(h, &webview, args);
+  --eventDepth;
 }
 
 // ---- event arguments -------------------------------------------------------------------------
@@ -400,6 +406,7 @@ HRESULT STDMETHODCALLTYPE notifyMoved(Obj*) {
 }
 HRESULT STDMETHODCALLTYPE closeController(Obj*) {
   log("Close");
+  if (eventDepth) log("fault: Close inside an event handler");
   if (viewWindow) DestroyWindow(viewWindow);
   viewWindow = nullptr;
   return S_OK;
@@ -504,6 +511,9 @@ std::vector<std::string> words(const std::string& s) {
 
 LRESULT command(const std::string& cmd) {
   log("> " + cmd);
+  // A command is a sent message: it reaches this window inside an event handler only through a
+  // message loop that handler runs.
+  if (eventDepth) log("fault: message loop inside an event handler");
   std::string verb = cmd.substr(0, cmd.find(' '));
   std::string rest = cmd.size() > verb.size() ? cmd.substr(verb.size() + 1) : "";
   if (verb == "message" || verb == "nonstring") {
