@@ -34,4 +34,17 @@ Rect placeWindow(const Rect& work, int width, int height) {
 
 Rect maxInset(const Rect& p, int fx, int fy) { return {p.left + fx, p.top + fy, p.right - fx, p.bottom - fy}; }
 
+Size minTrack(const Rect& work, int minWidth, int minHeight) {
+  return {std::min(work.width(), minWidth), std::min(work.height(), minHeight)};
+}
+
+Rect autoHideInset(const Rect& c, unsigned edges) {
+  Rect r = c;
+  if (edges & edgeLeft) r.left += kAutoHideStrip;
+  if (edges & edgeTop) r.top += kAutoHideStrip;
+  if (edges & edgeRight) r.right -= kAutoHideStrip;
+  if (edges & edgeBottom) r.bottom -= kAutoHideStrip;
+  return r;
+}
+
 }  // namespace bh

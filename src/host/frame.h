@@ -46,4 +46,21 @@ Rect placeWindow(const Rect& work, int width, int height);
 // border that a maximised window has beyond the screen's edge.
 Rect maxInset(const Rect& proposed, int fx, int fy);
 
+// The smallest outer size the user may drag the window to (already scaled), capped to the work
+// area: on a small screen at a high DPI the page's minimum would otherwise push the window's
+// bottom edge, and its resize border, off the screen.
+struct Size {
+  int width = 0, height = 0;
+  bool operator==(const Size&) const = default;
+};
+Size minTrack(const Rect& work, int minWidth, int minHeight);
+
+// Edges of a monitor that an auto-hiding taskbar sits on.
+enum Edge : unsigned { edgeLeft = 1, edgeTop = 2, edgeRight = 4, edgeBottom = 8 };
+// Pixels a maximised window leaves free on such an edge, so the mouse can still reach the taskbar
+// there and reveal it.
+inline constexpr int kAutoHideStrip = 2;
+// The maximised client rectangle less that strip on each edge in `edges`.
+Rect autoHideInset(const Rect& client, unsigned edges);
+
 }  // namespace bh

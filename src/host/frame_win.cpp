@@ -2,7 +2,10 @@
 // raising the window.
 #include "base/win.h"
 
+#include <shellapi.h>
 #include <windowsx.h>
+
+#include <utility>
 
 #include "base/window_win.h"
 #include "host/com_win.h"
@@ -29,6 +32,45 @@ LRESULT hitTestAt(HWND hwnd, LPARAM lParam) {
                  scale(hwnd, kResizeZone));
 }
 
+// The edges of a monitor with an auto-hiding taskbar. Each edge is asked on its own: a taskbar
+// that is set to hide reports itself only on the edge it hides on.
+unsigned autoHideEdges(HMONITOR monitor) {
+  APPBARDATA state{};
+  state.cbSize = sizeof state;
+  if (!(SHAppBarMessage(ABM_GETSTATE, &state) & ABS_AUTOHIDE)) return 0;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoW(monitor, &mi)) return 0;
+  unsigned edges = 0;
+  const std::pair<UINT, unsigned> sides[] = {{ABE_LEFT, edgeLeft}, {ABE_TOP, edgeTop}, {ABE_RIGHT, edgeRight},
+                                             {ABE_BOTTOM, edgeBottom}};
+  for (auto [side, edge] : sides) {
+    APPBARDATA bar{};
+    bar.cbSize = sizeof bar;
+    bar.uEdge = side;
+    bar.rc = mi.rcMonitor;
+    if (SHAppBarMessage(ABM_GETAUTOHIDEBAREX, &bar)) edges |= edge;
+  }
+  return edges;
+}
+
+// The work area of the monitor the window is on.
+Rect workArea(HWND hwnd) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
+  return {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+}
+
+// The window moved to a monitor of another DPI: take the size the system suggests, which keeps
+// the window's size in 96-DPI units, and lay the view out at the new scale.
+LRESULT dpiChanged(appWin* w, HWND hwnd, LPARAM lParam) {
+  const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (w) w->resize();
+  return 0;
+}
+
 // A maximised window reaches beyond the screen by its frame and padded border; the client area
 // leaves that part out so the page is not cut off.
 LRESULT calcSize(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -40,6 +82,7 @@ LRESULT calcSize(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     int fy = metric(SM_CYFRAME, d) + metric(SM_CXPADDEDBORDER, d);
     RECT& r = p->rgrc[0];
     Rect in = maxInset({r.left, r.top, r.right, r.bottom}, fx, fy);
+    in = autoHideInset(in, autoHideEdges(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST)));
     r = {in.left, in.top, in.right, in.bottom};
   }
   return 0;
@@ -102,12 +145,15 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO:
       if (w) {
         auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
-        mm->ptMinTrackSize = {scale(hwnd, w->minW), scale(hwnd, w->minH)};
+        Size least = minTrack(workArea(hwnd), scale(hwnd, w->minW), scale(hwnd, w->minH));
+        mm->ptMinTrackSize = {least.width, least.height};
         return 0;
       }
       break;
     case WM_COPYDATA:
       return w ? copyData(*w, lParam) : 1;
+    case WM_DPICHANGED:
+      return dpiChanged(w, hwnd, lParam);
     case WM_NCCALCSIZE:
       return calcSize(hwnd, wParam, lParam);
     case WM_NCHITTEST:

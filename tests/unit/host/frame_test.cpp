@@ -60,4 +60,20 @@ TEST(Frame, MaximisedClientAreaLosesFrameAndPaddedBorder) {
 }
 
 }  // namespace
+TEST(Frame, MinimumTrackSizeFitsTheWorkArea) {
+  // 940 x 600 at 120 and 144 DPI on small screens: the page's minimum, capped to what is there.
+  EXPECT_EQ(minTrack({0, 0, 1366, 728}, scaleBy(kMinWidth, 120), scaleBy(kMinHeight, 120)), (Size{1175, 728}));
+  EXPECT_EQ(minTrack({0, 0, 1920, 1040}, scaleBy(kMinWidth, 192), scaleBy(kMinHeight, 192)), (Size{1880, 1040}));
+  EXPECT_EQ(minTrack({0, 0, 1366, 728}, scaleBy(kMinWidth, 144), scaleBy(kMinHeight, 144)), (Size{1366, 728}));
+  EXPECT_EQ(minTrack({-1920, 0, 0, 1040}, 940, 600), (Size{940, 600})) << "a monitor left of the main one";
+}
+
+TEST(Frame, AutoHideTaskbarKeepsAStripOnItsEdge) {
+  const Rect c{0, 0, 1920, 1080};
+  EXPECT_EQ(autoHideInset(c, 0), c);
+  EXPECT_EQ(autoHideInset(c, edgeBottom), (Rect{0, 0, 1920, 1078}));
+  EXPECT_EQ(autoHideInset(c, edgeLeft | edgeTop), (Rect{2, 2, 1920, 1080}));
+  EXPECT_EQ(autoHideInset(c, edgeRight | edgeBottom | edgeLeft | edgeTop), (Rect{2, 2, 1918, 1078}));
+}
+
 }  // namespace bh

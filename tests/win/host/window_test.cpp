@@ -99,6 +99,32 @@ TEST_F(Window, FailuresReturnFalseAndLeaveNoQuitBehind) {
   }
 }
 
+// Dragged to a monitor of another DPI, the window takes the rectangle the system suggests and the
+// view is laid out again inside it (the margin at the window's own DPI).
+TEST_F(Window, DpiChangeTakesTheSuggestedRectangle) {
+  const std::string launcher = stage().launcher();
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    HWND w = hostWindow();
+    RECT suggested{40, 30, 40 + 1500, 30 + 1000};
+    SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT now{};
+    GetWindowRect(w, &now);
+    EXPECT_EQ(now.left, 40);
+    EXPECT_EQ(now.top, 30);
+    EXPECT_EQ(now.right - now.left, 1500);
+    EXPECT_EQ(now.bottom - now.top, 1000);
+    RECT client{};
+    GetClientRect(w, &client);
+    int m = 5 * GetDpiForWindow(w) / 96;
+    std::string bounds = "put_Bounds " + std::to_string(m) + " " + std::to_string(m) + " " +
+                         std::to_string(client.right - m) + " " + std::to_string(client.bottom - m);
+    EXPECT_TRUE(stage().waitLogged(bounds)) << bounds;
+    stage().standIn("message " + launcher + " quit");
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {}));
+}
+
 // Log-off or shutdown: the process may be ended right after WM_ENDSESSION, so the clean-up the
 // caller handed in runs then, once, and the tray icon goes; a cancelled session end changes nothing.
 // The clean quit a later installer asks for closes the view the way "quit" does.
