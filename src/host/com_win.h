@@ -59,6 +59,8 @@ inline constexpr GetText getSource{4};
 inline constexpr Slot<HRESULT(LPCWSTR)> navigate{5};
 inline constexpr Event addNavigationStarting{7};
 inline constexpr Event addPermissionRequested{23};
+inline constexpr Event addProcessFailed{25};
+inline constexpr Slot<HRESULT()> reload{31};
 inline constexpr Slot<HRESULT(LPCWSTR)> postWebMessageAsString{33};
 inline constexpr Event addWebMessageReceived{34};
 inline constexpr Event addNewWindowRequested{44};
@@ -78,6 +80,8 @@ inline constexpr Slot<HRESULT(BOOL)> putHandled{6};
 inline constexpr GetText permissionUri{3};
 inline constexpr Slot<HRESULT(int*)> getPermissionKind{4};
 inline constexpr Slot<HRESULT(int)> putState{7};  // 1: allow
+// ICoreWebView2ProcessFailedEventArgs
+inline constexpr Slot<HRESULT(int*)> getProcessFailedKind{3};
 // ICoreWebView2NavigationStartingEventArgs
 inline constexpr GetText navigationUri{3};
 inline constexpr Slot<HRESULT(BOOL*)> getIsRedirected{5};

@@ -171,6 +171,12 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kDrag:
       if (w) w->drag();
       return 0;
+    case kRecreate:
+      if (w) w->recreate();
+      return 0;
+    case kGiveUp:
+      if (w) w->giveUp();
+      return 0;
     case WM_ENDSESSION:
       // The process may be ended once this returns: put the user's audio back and leave no
       // overlay or tray icon behind. A cancelled session end changes nothing.

@@ -8,6 +8,8 @@
 #include "base/identity.h"
 #include "base/raii_win.h"
 #include "base/win.h"
+#include "host/com_win.h"
+#include "host/failures.h"
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/queue.h"
@@ -21,6 +23,8 @@ namespace bh {
 inline constexpr UINT kWakeUp = WM_APP + 1;        // deliver the page queue
 inline constexpr UINT kTrayCallback = WM_APP + 2;  // mouse on the tray icon
 inline constexpr UINT kDrag = WM_APP + 3;          // start moving the window (asked by the page)
+inline constexpr UINT kRecreate = WM_APP + 4;      // make the view again (the runtime's browser exited)
+inline constexpr UINT kGiveUp = WM_APP + 6;        // the view keeps failing: the browser fallback
 inline constexpr UINT_PTR kCreateTimer = 1;        // the web view's creation time limit
 
 // The one host window of the process. Its runtime objects are never released: the runtime may
@@ -38,9 +42,17 @@ struct appWin {
   HICON icon = nullptr;
   std::optional<PageTrust> trust;
   std::string launcher;  // the launcher page's own address
+  wv::CreateEnv create = nullptr;  // the runtime's entry, loaded for the process
+  std::string userData;            // the runtime's user-data folder
+  ProcessFailures failures;        // the runtime's recent process failures
+  bool gaveUp = false;             // the window ended in the failure path
+  std::string lastAddress;         // where the view's latest navigation went
 
   bool ready() const { return view.ready(); }
   void runFailure();
+  // Outside any runtime handler (posted to the window procedure).
+  void recreate();
+  void giveUp();
 
   // Frame (frame_win.cpp).
   Rect bounds() const;

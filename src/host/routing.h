@@ -35,6 +35,9 @@ struct Routes {
   // Not a page message: the process's own clean-up when the user's session ends (log-off,
   // shutdown) while the window runs, since the system may end the process right after.
   std::function<void()> sessionEnd;
+  // Not a page message either: the page's renderer or the whole runtime failed, and what the page
+  // had asked for (ducking, keys, the overlay) must end as if it had said so.
+  std::function<void()> pageGone;
 };
 
 enum class Routed { dropped, window, hotkey, steam, owner };

@@ -142,7 +142,33 @@ uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
   w.trust->navigationStarting(uri, redirected != FALSE, id, getText(w.webview.get(), wv::getSource));
   NavAction act = navigationAction(uri);
   if (act != NavAction::proceed) vcall(args, wv::putCancel, TRUE);
+  else w.lastAddress = uri;
   if (act == NavAction::cancelAndOpen) openExternal(uri);
+  return S_OK;
+}
+
+// ProcessFailed: whatever failed, the page's requests end with it; then the view is reloaded, made
+// again, or given up, the last two posted so that nothing closes the view inside this handler.
+uintptr_t onProcessFailed(appWin& w, IUnknown* args) {
+  int kind = -1;
+  if (vcall(args, wv::getProcessFailedKind, &kind) != S_OK) return S_OK;
+  FailAct act = w.failures.failed(kind, ProcessFailures::clock::now());
+  if (act == FailAct::ignore) return S_OK;
+  if (w.routes.pageGone) w.routes.pageGone();
+  switch (act) {
+    case FailAct::reload: vcall(w.webview.get(), wv::reload); break;
+    case FailAct::recreate: {
+      // The address the view was on: a closed view may no longer tell it, so the latest
+      // navigation's address stands in, and the launcher when there was none.
+      std::string at = getText(w.webview.get(), wv::getSource);
+      if (at.empty() || at == "about:blank") at = w.lastAddress;
+      w.start = at.empty() ? w.launcher : at;
+      PostMessageW(w.hwnd, kRecreate, 0, 0);
+      break;
+    }
+    case FailAct::fallback: PostMessageW(w.hwnd, kGiveUp, 0, 0); break;
+    case FailAct::ignore: break;
+  }
   return S_OK;
 }
 
@@ -171,6 +197,7 @@ void setUpView(appWin& w) {
   addEvent(w, wv::addPermissionRequested, [&w](IUnknown* a) { return onPermission(w, a); });
   addEvent(w, wv::addDocumentTitleChanged, [&w](IUnknown*) { return onTitle(w); });
   addEvent(w, wv::addNavigationStarting, [&w](IUnknown* a) { return onNavigationStarting(w, a); });
+  addEvent(w, wv::addProcessFailed, [&w](IUnknown* a) { return onProcessFailed(w, a); });
   w.resize();
   vcall(w.controller.get(), wv::putIsVisible, TRUE);
   if (!w.start.empty()) w.navigate(w.start);
@@ -217,6 +244,16 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.icon = icon;
   w.trust.emplace(appFolder(), setupFolder());
   w.launcher = launcherURL();
+  w.failures = ProcessFailures{};
+  w.lastAddress.clear();
+  w.gaveUp = false;
+}
+
+// Asks the runtime for an environment; its answer arrives through onEnvironmentCompleted.
+HRESULT createEnvironment(appWin& w) {
+  comHandler* envDone =
+      newHandler([&w](uintptr_t r, uintptr_t e) { return onEnvironmentCompleted(w, resultOf(r), asObject(e)); });
+  return w.create ? w.create(true, 0, wide(w.userData).c_str(), nullptr, reinterpret_cast<IUnknown*>(envDone)) : E_FAIL;
 }
 
 }  // namespace
@@ -232,6 +269,23 @@ appWin* currentWin() { return current.load(); }
 
 void appWin::runFailure() {
   if (auto action = std::exchange(failed, nullptr)) action();
+}
+
+void appWin::giveUp() {
+  gaveUp = true;
+  DestroyWindow(hwnd);
+}
+
+void appWin::recreate() {
+  // The runtime has closed the old view; its objects are released and a new environment made in
+  // the same window, which loads the address the old view was on.
+  webview.reset();
+  controller.reset();
+  environment.reset();
+  view = ViewStart{};
+  failed = [this] { giveUp(); };
+  SetTimer(hwnd, kCreateTimer, kViewTimeLimitMs, nullptr);
+  if (createEnvironment(*this) != S_OK) runFailure();
 }
 
 void appWin::post(std::string text) {
@@ -293,22 +347,15 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
   UpdateWindow(hwnd);
   // Texts queued before the window existed wait for the view; nothing wakes them earlier.
 
-  bool runFailed = false;
-  w.failed = [&runFailed, hwnd] {
-    runFailed = true;
-    DestroyWindow(hwnd);
-  };
+  w.failed = [&w] { w.giveUp(); };
   SetTimer(hwnd, kCreateTimer, kViewTimeLimitMs, nullptr);
-  comHandler* envDone =
-      newHandler([&w](uintptr_t r, uintptr_t e) { return onEnvironmentCompleted(w, resultOf(r), asObject(e)); });
-  std::string userData = joinPath(baseDir(), "webview");
-  (void)createFolder(userData);
+  w.userData = joinPath(baseDir(), "webview");
+  (void)createFolder(w.userData);
 
   // The runtime stays loaded until the process ends: its objects and threads outlive the window.
   HMODULE dll = LoadLibraryW(wide(dllPath).c_str());
-  auto create = exportOf<wv::CreateEnv>(dll, "CreateWebViewEnvironmentWithOptionsInternal");
-  HRESULT hr = create ? create(true, 0, wide(userData).c_str(), nullptr, reinterpret_cast<IUnknown*>(envDone)) : E_FAIL;
-  if (hr != S_OK) {
+  w.create = exportOf<wv::CreateEnv>(dll, "CreateWebViewEnvironmentWithOptionsInternal");
+  if (createEnvironment(w) != S_OK) {
     w.failed = nullptr;
     DestroyWindow(hwnd);
     dropQuitMessage();
@@ -324,7 +371,7 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
   }
   // A runtime answer that comes after the window (in a later modal loop) finds no action to run.
   w.failed = nullptr;
-  return !runFailed;
+  return !w.gaveUp;
 }
 
 }  // namespace bh

@@ -48,6 +48,7 @@ Routes featureRoutes() {
   Routes r;
   r.hotkey = hotkeyMessage;
   r.steam = steamMessage;
+  r.pageGone = voiceReset;
   r.sessionEnd = [] {
     overlayHide();
     duckStop();

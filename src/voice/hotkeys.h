@@ -12,4 +12,8 @@ bool hotkeyMessage(const std::string& text);
 // Starts the key monitor once per process; later calls do nothing.
 void hkStart();
 
+// The voice page is gone (its renderer or the runtime failed): what it asked for ends as if it had
+// said so itself: ducking stops, the keys are unbound and capture ends, the overlay is emptied.
+void voiceReset();
+
 }  // namespace bh

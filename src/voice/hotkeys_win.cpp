@@ -22,6 +22,13 @@ const voiceOps& winVoiceOps() {
   return ops;
 }
 
+void voiceReset() {
+  duckSet(false, 0);
+  hkShared().bind({});
+  keyCancelRequest(hkShared());
+  overlayHide();
+}
+
 bool hotkeyMessage(const std::string& text) {
   return routeVoice(text, hkShared(), winVoiceOps(), [](std::string answer) { post(answer); });
 }

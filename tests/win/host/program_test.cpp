@@ -92,6 +92,7 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "add_PermissionRequested",
       "add_DocumentTitleChanged",
       "add_NavigationStarting",
+      "add_ProcessFailed",
       "put_Bounds 5 5 1275 815",
       "put_IsVisible 1",
       "Navigate " + stage.launcher(),

@@ -1,5 +1,6 @@
 // runWindow inside the test process, with the runtime stand-in: the queue of texts posted before
 // the view is ready, the fixed window with its owner, and the failures.
+#include <algorithm>
 #include <atomic>
 
 #include "fixture.h"
@@ -123,6 +124,40 @@ TEST_F(Window, DpiChangeTakesTheSuggestedRectangle) {
     stage().standIn("message " + launcher + " quit");
   });
   EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {}));
+}
+
+// The runtime's processes fail: the page's renderer is reloaded, the browser process's exit makes
+// the view again in the same window on the address it was on, and the third failure within a
+// minute ends in the failure path. Each time, what the page had asked for ends with it.
+TEST_F(Window, ProcessFailuresRecoverThenFallBack) {
+  const std::string launcher = stage().launcher();
+  const std::string voice = "https://voice.example/g/1/voice";
+  std::atomic<int> pageGone{0};
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    ASSERT_EQ(stage().standIn("navigate " + voice), 1);
+    stage().standIn("fail 1");
+    EXPECT_TRUE(stage().waitLogged("Reload"));
+    EXPECT_EQ(pageGone, 1);
+    stage().standIn("fail 6");  // the GPU process: the runtime makes a new one itself
+    EXPECT_EQ(pageGone, 1);
+    stage().standIn("fail 0");
+    EXPECT_EQ(pageGone, 2);
+    EXPECT_TRUE(stage().waitLogged("Navigate " + voice)) << "the new view loads the address the old one was on";
+    EXPECT_TRUE(stage().waitLogged("commit " + voice));
+    stage().standIn("fail 2");
+  });
+  EXPECT_FALSE(runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {.pageGone = [&] { ++pageGone; }}))
+      << "three failures within a minute end in the failure path";
+  driver.join();
+  EXPECT_EQ(pageGone, 3);
+  EXPECT_FALSE(hostWindow());
+  auto c = calls();
+  EXPECT_EQ(std::count_if(c.begin(), c.end(), [](const std::string& l) { return l.starts_with("CreateWebViewEnvironment"); }), 2);
+  EXPECT_EQ(std::count(c.begin(), c.end(), "add_ProcessFailed"), 2) << "registered again on the new view";
+  EXPECT_EQ(stage().faults(), std::vector<std::string>{});
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 // Log-off or shutdown: the process may be ended right after WM_ENDSESSION, so the clean-up the

@@ -18,6 +18,11 @@
 //   newwindow <uri>               a new window is requested; answers 1 when marked handled
 //   navigate <uri> [<redirect>..] the page navigates (with redirects); answers 1 when it commits
 //   permission <kind> <uri>       a permission request; answers the state the program set
+//   fail <kind>                   a runtime process fails (ProcessFailed with that kind). Kind 0, the
+//                                 browser process, closes the view first: from then on its calls
+//                                 fail, as the runtime documents, until a new environment is made.
+//                                 Kinds 1 and 2 (the page's renderer) leave it open; Reload loads
+//                                 the current address again.
 //   release                       completes a held creation
 //
 // Like the runtime, it is strict about the calling convention: every slot is a typed function,
@@ -178,9 +183,12 @@ void complete(void* handler, HRESULT hr, void* object) {
 Obj environment, controller, webview, settings;
 void* environmentHandler;
 void* controllerHandler;
-enum Ev { evMessage, evNewWindow, evPermission, evTitle, evNavStarting, evCount };
+enum Ev { evMessage, evNewWindow, evPermission, evTitle, evNavStarting, evProcessFailed, evCount };
 const char* evNames[evCount] = {"WebMessageReceived", "NewWindowRequested", "PermissionRequested",
-                                "DocumentTitleChanged", "NavigationStarting"};
+                                "DocumentTitleChanged", "NavigationStarting", "ProcessFailed"};
+// The browser process has exited: the view is closed and answers every call with an error.
+bool closed;
+constexpr HRESULT kClosed = HRESULT(0x8007139F);  // HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 std::vector<void*> handlers[evCount];
 std::string source = "about:blank";
 std::string title;
@@ -297,6 +305,16 @@ HRESULT STDMETHODCALLTYPE navId(NavArgs* a, UINT64* v) {
 Table<8> messageTable = Table<8>().at(3, &msgSource).at(4, &msgAsJson).at(5, &msgTryString);
 Table<12> newWindowTable = Table<12>().at(3, &nwUri).at(6, &nwPutHandled).at(7, &nwGetHandled);
 Table<10> permissionTable = Table<10>().at(3, &permUri).at(4, &permKind).at(6, &permGetState).at(7, &permPutState);
+struct FailedArgs : Obj {
+  int kind;
+};
+HRESULT STDMETHODCALLTYPE failedKind(FailedArgs* a, int* out) {
+  if (!out) return E_POINTER;
+  *out = a->kind;
+  return S_OK;
+}
+Table<6> failedTable = Table<6>().at(3, &failedKind);
+
 Table<12> navTable =
     Table<12>().at(3, &navUri).at(4, &navUserInitiated).at(5, &navRedirected).at(7, &navGetCancel).at(8, &navPutCancel).at(9, &navId);
 
@@ -347,11 +365,16 @@ HRESULT STDMETHODCALLTYPE getSettings(Obj*, Obj** out) {
 }
 HRESULT STDMETHODCALLTYPE getSource(Obj*, wchar_t** out) {
   if (!out) return E_POINTER;
+  if (closed) return kClosed;
   *out = coString(source);
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE navigate(Obj*, const wchar_t* uri) {
   if (!uri) return E_INVALIDARG;
+  if (closed) {
+    log("closed: Navigate " + utf8(uri));
+    return kClosed;
+  }
   log("Navigate " + utf8(uri));
   // Like the runtime, the navigation itself starts a little later, from the message loop.
   hostNavigations.push_back(utf8(uri));
@@ -360,7 +383,17 @@ HRESULT STDMETHODCALLTYPE navigate(Obj*, const wchar_t* uri) {
 }
 HRESULT STDMETHODCALLTYPE postString(Obj*, const wchar_t* text) {
   if (!text) return E_INVALIDARG;
+  if (closed) {
+    log("closed: PostWebMessageAsString " + utf8(text));
+    return kClosed;
+  }
   log("PostWebMessageAsString " + utf8(text));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE reloadView(Obj*) {
+  if (closed) return kClosed;
+  log("Reload");
+  log("commit " + source);
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE getTitle(Obj*, wchar_t** out) {
@@ -480,6 +513,8 @@ Table<70> webviewTable = Table<70>()
                              .at(5, &navigate)
                              .at(7, &addEvent<evNavStarting>)
                              .at(23, &addEvent<evPermission>)
+                             .at(25, &addEvent<evProcessFailed>)
+                             .at(31, &reloadView)
                              .at(33, &postString)
                              .at(34, &addEvent<evMessage>)
                              .at(44, &addEvent<evNewWindow>)
@@ -551,6 +586,20 @@ LRESULT command(const std::string& cmd) {
     raise(evPermission, &a);
     return a.state;
   }
+  if (verb == "fail") {
+    FailedArgs a{};
+    a.vtbl = failedTable.get();
+    a.name = "ProcessFailedEventArgs";
+    a.kind = std::stoi(rest);
+    if (a.kind == 0) {
+      closed = true;
+      if (viewWindow) DestroyWindow(viewWindow);
+      viewWindow = nullptr;
+      log("browser process exited");
+    }
+    raise(evProcessFailed, &a);
+    return 1;
+  }
   if (verb == "release") {
     if (heldEnvironment) {
       heldEnvironment = false;
@@ -596,6 +645,7 @@ void makeObjects() {
   title.clear();
   hostNavigations.clear();
   heldEnvironment = heldController = false;
+  closed = false;
   environmentHandler = controllerHandler = nullptr;
   if (control) DestroyWindow(control);
   control = nullptr;
