@@ -58,6 +58,7 @@ inline constexpr Slot<HRESULT(IUnknown**)> getSettings{3};
 inline constexpr GetText getSource{4};
 inline constexpr Slot<HRESULT(LPCWSTR)> navigate{5};
 inline constexpr Event addNavigationStarting{7};
+inline constexpr Event addNavigationCompleted{15};
 inline constexpr Event addPermissionRequested{23};
 inline constexpr Event addProcessFailed{25};
 inline constexpr Slot<HRESULT()> reload{31};

@@ -47,6 +47,9 @@ struct appWin {
   ProcessFailures failures;        // the runtime's recent process failures
   bool gaveUp = false;             // the window ended in the failure path
   std::string lastAddress;         // where the view's latest navigation went
+  // A document has finished loading in the view. Texts wait for it: the runtime drops a text
+  // whose document is navigated away from, and right after the first Navigate it would be.
+  bool loaded = false;
 
   bool ready() const { return view.ready(); }
   void runFailure();

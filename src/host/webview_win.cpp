@@ -198,6 +198,11 @@ void setUpView(appWin& w) {
   addEvent(w, wv::addDocumentTitleChanged, [&w](IUnknown*) { return onTitle(w); });
   addEvent(w, wv::addNavigationStarting, [&w](IUnknown* a) { return onNavigationStarting(w, a); });
   addEvent(w, wv::addProcessFailed, [&w](IUnknown* a) { return onProcessFailed(w, a); });
+  addEvent(w, wv::addNavigationCompleted, [&w](IUnknown*) {
+    w.loaded = true;
+    w.flush();
+    return uintptr_t(S_OK);
+  });
   w.resize();
   vcall(w.controller.get(), wv::putIsVisible, TRUE);
   if (!w.start.empty()) w.navigate(w.start);
@@ -246,6 +251,7 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.launcher = launcherURL();
   w.failures = ProcessFailures{};
   w.lastAddress.clear();
+  w.loaded = false;
   w.gaveUp = false;
 }
 
@@ -283,6 +289,7 @@ void appWin::recreate() {
   controller.reset();
   environment.reset();
   view = ViewStart{};
+  loaded = false;
   failed = [this] { giveUp(); };
   SetTimer(hwnd, kCreateTimer, kViewTimeLimitMs, nullptr);
   if (createEnvironment(*this) != S_OK) runFailure();
@@ -294,7 +301,7 @@ void appWin::post(std::string text) {
 }
 
 void appWin::flush() {
-  if (!webview) return;
+  if (!webview || !loaded) return;
   for (const std::string& text : pending.take())
     if (u16p p(text); p) vcall(webview.get(), wv::postWebMessageAsString, static_cast<const wchar_t*>(p));
 }

@@ -93,6 +93,7 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "add_DocumentTitleChanged",
       "add_NavigationStarting",
       "add_ProcessFailed",
+      "add_NavigationCompleted",
       "put_Bounds 5 5 1275 815",
       "put_IsVisible 1",
       "Navigate " + stage.launcher(),

@@ -48,13 +48,27 @@ TEST_F(Window, TextsQueuedBeforeTheViewIsReadyFollowTheFirstNavigationInOrder) {
   });
   EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, false}, {}));
   driver.join();
+  // The runtime drops a text whose document is navigated away from before it arrives, so the
+  // texts wait until the first document has loaded, then all arrive, in order.
   auto c = calls();
-  auto nav = std::find(c.begin(), c.end(), "Navigate " + launcher);
-  ASSERT_NE(nav, c.end());
-  ASSERT_GE(c.end() - nav, 12);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(nav[1 + i], "PostWebMessageAsString t" + std::to_string(i));
-  EXPECT_EQ(nav[11], "PostWebMessageAsString max:0");
-  for (auto& line : c) EXPECT_EQ(line.find("with"), std::string::npos) << line;
+  auto loaded = std::find(c.begin(), c.end(), "commit " + launcher);
+  ASSERT_NE(loaded, c.end());
+  std::vector<std::string> posted, delivered;
+  for (auto it = loaded; it != c.end(); ++it) {
+    if (it->starts_with("PostWebMessageAsString ")) posted.push_back(it->substr(23));
+    if (it->starts_with("delivered ")) delivered.push_back(it->substr(10));
+  }
+  std::vector<std::string> want;
+  for (int i = 0; i < 10; ++i) want.push_back("t" + std::to_string(i));
+  want.push_back("max:0");
+  ASSERT_GE(posted.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(posted.begin(), posted.begin() + 11), want);
+  ASSERT_GE(delivered.size(), want.size()) << "every text reached the page";
+  EXPECT_EQ(std::vector<std::string>(delivered.begin(), delivered.begin() + 11), want);
+  for (auto& line : c) {
+    EXPECT_EQ(line.find("with"), std::string::npos) << line;
+    EXPECT_FALSE(line.starts_with("dropped ")) << line;
+  }
 }
 
 TEST_F(Window, FixedWindowHearsItsOwnerOnlyFromTheSetupPage) {

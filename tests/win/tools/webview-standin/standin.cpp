@@ -183,9 +183,15 @@ void complete(void* handler, HRESULT hr, void* object) {
 Obj environment, controller, webview, settings;
 void* environmentHandler;
 void* controllerHandler;
-enum Ev { evMessage, evNewWindow, evPermission, evTitle, evNavStarting, evProcessFailed, evCount };
+enum Ev { evMessage, evNewWindow, evPermission, evTitle, evNavStarting, evProcessFailed, evNavCompleted, evCount };
 const char* evNames[evCount] = {"WebMessageReceived", "NewWindowRequested", "PermissionRequested",
-                                "DocumentTitleChanged", "NavigationStarting", "ProcessFailed"};
+                                "DocumentTitleChanged", "NavigationStarting", "ProcessFailed",
+                                "NavigationCompleted"};
+// Each committed document has a number. Like the runtime, a posted text is delivered a little
+// later, and only to the document it was posted to: one that has been navigated away from by then
+// never sees it.
+uint64_t documentNumber;
+std::deque<std::pair<std::string, uint64_t>> postedTexts;
 // The browser process has exited: the view is closed and answers every call with an error.
 bool closed;
 constexpr HRESULT kClosed = HRESULT(0x8007139F);  // HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
@@ -305,6 +311,21 @@ HRESULT STDMETHODCALLTYPE navId(NavArgs* a, UINT64* v) {
 Table<8> messageTable = Table<8>().at(3, &msgSource).at(4, &msgAsJson).at(5, &msgTryString);
 Table<12> newWindowTable = Table<12>().at(3, &nwUri).at(6, &nwPutHandled).at(7, &nwGetHandled);
 Table<10> permissionTable = Table<10>().at(3, &permUri).at(4, &permKind).at(6, &permGetState).at(7, &permPutState);
+struct NavDoneArgs : Obj {
+  uint64_t id;
+};
+HRESULT STDMETHODCALLTYPE doneSuccess(NavDoneArgs*, BOOL* out) {
+  if (!out) return E_POINTER;
+  *out = TRUE;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE doneId(NavDoneArgs* a, UINT64* out) {
+  if (!out) return E_POINTER;
+  *out = a->id;
+  return S_OK;
+}
+Table<8> navDoneTable = Table<8>().at(3, &doneSuccess).at(5, &doneId);
+
 struct FailedArgs : Obj {
   int kind;
 };
@@ -333,6 +354,12 @@ bool navigateView(const std::vector<std::string>& chain) {
   }
   source = chain.back();
   log("commit " + source);
+  ++documentNumber;
+  NavDoneArgs done{};
+  done.vtbl = navDoneTable.get();
+  done.name = "NavigationCompletedEventArgs";
+  done.id = id;
+  raise(evNavCompleted, &done);
   return true;
 }
 
@@ -388,12 +415,15 @@ HRESULT STDMETHODCALLTYPE postString(Obj*, const wchar_t* text) {
     return kClosed;
   }
   log("PostWebMessageAsString " + utf8(text));
+  postedTexts.emplace_back(utf8(text), documentNumber);
+  PostMessageW(control, WM_APP + 13, 0, 0);
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE reloadView(Obj*) {
   if (closed) return kClosed;
   log("Reload");
   log("commit " + source);
+  ++documentNumber;
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE getTitle(Obj*, wchar_t** out) {
@@ -512,6 +542,7 @@ Table<70> webviewTable = Table<70>()
                              .at(4, &getSource)
                              .at(5, &navigate)
                              .at(7, &addEvent<evNavStarting>)
+                             .at(15, &addEvent<evNavCompleted>)
                              .at(23, &addEvent<evPermission>)
                              .at(25, &addEvent<evProcessFailed>)
                              .at(31, &reloadView)
@@ -630,6 +661,13 @@ LRESULT CALLBACK controlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_APP + 11:
       finishEnvironment();
       return 0;
+    case WM_APP + 13:
+      if (!postedTexts.empty()) {
+        auto [text, document] = postedTexts.front();
+        postedTexts.pop_front();
+        log((document == documentNumber ? "delivered " : "dropped ") + text);
+      }
+      return 0;
     case WM_APP + 12:
       finishController(scriptValue("controller", "ok"));
       return 0;
@@ -644,6 +682,7 @@ void makeObjects() {
   source = "about:blank";
   title.clear();
   hostNavigations.clear();
+  postedTexts.clear();
   heldEnvironment = heldController = false;
   closed = false;
   environmentHandler = controllerHandler = nullptr;
