@@ -26,13 +26,18 @@ constexpr COLORREF kBackground = RGB(0x0B, 0x0D, 0x12);
 // named and numbered as in the Windows 11 SDK.
 constexpr DWORD DWMWA_USE_IMMERSIVE_DARK_MODE = 20, DWMWA_WINDOW_CORNER_PREFERENCE = 33, DWMWCP_ROUND = 2;
 
-void setRuntimeEnvironment() {
-  SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", L"FF0B0D12");
+// The runtime reads its settings from the environment while the environment is being created.
+// They are set only for that time: every other program this process starts (the page's external
+// links, a restarted Steam, the installed copy) would otherwise inherit them, and another program
+// that embeds the runtime would take them as its own.
+void setRuntimeEnvironment(bool on) {
+  SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", on ? L"FF0B0D12" : nullptr);
   SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
-                          L"--autoplay-policy=no-user-gesture-required --disable-background-timer-throttling "
-                          L"--disable-renderer-backgrounding --disable-backgrounding-occluded-windows "
-                          L"--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,"
-                          L"IntensiveWakeUpThrottling");
+                          on ? L"--autoplay-policy=no-user-gesture-required --disable-background-timer-throttling "
+                               L"--disable-renderer-backgrounding --disable-backgrounding-occluded-windows "
+                               L"--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,"
+                               L"IntensiveWakeUpThrottling"
+                             : nullptr);
 }
 
 void registerClass(HINSTANCE instance, HICON icon) {
@@ -223,6 +228,7 @@ uintptr_t onControllerCompleted(appWin& w, HRESULT result, IUnknown* controller)
 }
 
 uintptr_t onEnvironmentCompleted(appWin& w, HRESULT result, IUnknown* environment) {
+  setRuntimeEnvironment(false);  // the browser process has started with them, or never will
   ViewStart::Step step = w.view.environmentCompleted(result, environment != nullptr);
   if (step == ViewStart::Step::fail) w.runFailure();
   if (step != ViewStart::Step::createController) return S_OK;
@@ -259,7 +265,10 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
 HRESULT createEnvironment(appWin& w) {
   comHandler* envDone =
       newHandler([&w](uintptr_t r, uintptr_t e) { return onEnvironmentCompleted(w, resultOf(r), asObject(e)); });
-  return w.create ? w.create(true, 0, wide(w.userData).c_str(), nullptr, reinterpret_cast<IUnknown*>(envDone)) : E_FAIL;
+  setRuntimeEnvironment(true);
+  HRESULT hr = w.create ? w.create(true, 0, wide(w.userData).c_str(), nullptr, reinterpret_cast<IUnknown*>(envDone)) : E_FAIL;
+  if (hr != S_OK) setRuntimeEnvironment(false);
+  return hr;
 }
 
 }  // namespace
@@ -278,6 +287,7 @@ void appWin::runFailure() {
 }
 
 void appWin::giveUp() {
+  setRuntimeEnvironment(false);  // a runtime that never answered must not leave them set
   gaveUp = true;
   DestroyWindow(hwnd);
 }
@@ -326,7 +336,6 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
   std::string dllPath = webview2Dll();
   if (dllPath.empty()) return false;
   com_init com(COINIT_APARTMENTTHREADED);
-  setRuntimeEnvironment();
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
