@@ -21,9 +21,11 @@ Hit hitTest(const Rect& w, int x, int y, int zone) {
   return hitClient;
 }
 
-Rect viewBounds(const Rect& client, bool inset, int margin) {
-  if (!inset) return client;
-  return {client.left + margin, client.top + margin, client.right - margin, client.bottom - margin};
+Rect viewBounds(const Rect& client, bool inset, int margin, int caption) {
+  Rect r = client;
+  if (inset) r = {client.left + margin, client.top + margin, client.right - margin, client.bottom - margin};
+  r.top = std::min(r.top + caption, r.bottom);
+  return r;
 }
 
 Rect placeWindow(const Rect& work, int width, int height) {

@@ -15,6 +15,10 @@ inline constexpr int kViewMargin = 5;    // around the web view of a normal main
 inline constexpr int kResizeZone = 6;    // from each outer edge
 inline constexpr int kMinWidth = 940;    // main window's minimum outer size
 inline constexpr int kMinHeight = 600;
+// The strip the host keeps above a document that draws no caption of its own (an external site,
+// a sign-in page, the runtime's error page), so the window can still be moved, maximised and
+// closed through it.
+inline constexpr int kCaptionStrip = 32;
 
 // value × dpi / 96, rounding toward zero.
 int scaleBy(int value, int dpi);
@@ -36,8 +40,8 @@ enum Hit : int {
 Hit hitTest(const Rect& window, int x, int y, int zone);
 
 // The web view's rectangle in client coordinates: the client area, inset by `margin` on every
-// side unless the window is maximised or fixed (`inset` false).
-Rect viewBounds(const Rect& client, bool inset, int margin);
+// side unless the window is maximised or fixed (`inset` false), and `caption` more at the top.
+Rect viewBounds(const Rect& client, bool inset, int margin, int caption = 0);
 
 // A window of the given outer size (already scaled), capped to the work area and centred in it.
 Rect placeWindow(const Rect& work, int width, int height);

@@ -25,11 +25,20 @@ static_assert(hitClient == HTCLIENT && hitLeft == HTLEFT && hitRight == HTRIGHT 
 
 LRESULT hitTestAt(HWND hwnd, LPARAM lParam) {
   appWin* w = currentWin();
-  if (!w || zoomed(hwnd) || w->fixed) return HTCLIENT;
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  return hitTest({r.left, r.top, r.right, r.bottom}, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
-                 scale(hwnd, kResizeZone));
+  if (!w) return HTCLIENT;
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (!zoomed(hwnd) && !w->fixed) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    if (Hit h = hitTest({r.left, r.top, r.right, r.bottom}, pt.x, pt.y, scale(hwnd, kResizeZone)); h != hitClient)
+      return h;
+  }
+  if (w->captionStrip()) {
+    ScreenToClient(hwnd, &pt);
+    Rect view = w->bounds();
+    if (pt.y >= 0 && pt.y < view.top) return HTCAPTION;
+  }
+  return HTCLIENT;
 }
 
 // The edges of a monitor with an auto-hiding taskbar. Each edge is asked on its own: a taskbar
@@ -159,6 +168,10 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
       return hitTestAt(hwnd, lParam);
     case WM_TIMER:
+      if (wParam == kTrayTimer) {
+        if (w) w->trayRetry();
+        return 0;
+      }
       KillTimer(hwnd, wParam);
       if (w && !w->ready() && w->failed && w->view.timeLimit() == ViewStart::Step::fail) w->runFailure();
       return 0;
@@ -193,7 +206,8 @@ Rect appWin::bounds() const {
   RECT c;
   GetClientRect(hwnd, &c);
   bool inset = !zoomed(hwnd) && !fixed;
-  return viewBounds({c.left, c.top, c.right, c.bottom}, inset, scale(hwnd, kViewMargin));
+  return viewBounds({c.left, c.top, c.right, c.bottom}, inset, scale(hwnd, kViewMargin),
+                    captionStrip() ? scale(hwnd, kCaptionStrip) : 0);
 }
 
 void appWin::resize() {

@@ -26,6 +26,9 @@ inline constexpr UINT kDrag = WM_APP + 3;          // start moving the window (a
 inline constexpr UINT kRecreate = WM_APP + 4;      // make the view again (the runtime's browser exited)
 inline constexpr UINT kGiveUp = WM_APP + 6;        // the view keeps failing: the browser fallback
 inline constexpr UINT_PTR kCreateTimer = 1;        // the web view's creation time limit
+inline constexpr UINT_PTR kTrayTimer = 2;          // the tray icon's next try (the shell was not ready)
+inline constexpr UINT kTrayRetryMs = 2000;
+inline constexpr int kTrayRetries = 30;            // a minute: the shell of a starting session
 
 // The one host window of the process. Its runtime objects are never released: the runtime may
 // call back until the process ends.
@@ -40,6 +43,8 @@ struct appWin {
   int minW = kMinWidth, minH = kMinHeight;
   bool fixed = false, tray = false, hintShown = false, quitting = false;
   HICON icon = nullptr;
+  unique_hicon trayIcon;  // the small icon at the system's own size for it
+  int trayTries = 0;
   std::optional<PageTrust> trust;
   std::string launcher;  // the launcher page's own address
   wv::CreateEnv create = nullptr;  // the runtime's entry, loaded for the process
@@ -50,6 +55,10 @@ struct appWin {
   // A document has finished loading in the view. Texts wait for it: the runtime drops a text
   // whose document is navigated away from, and right after the first Navigate it would be.
   bool loaded = false;
+  // The document on top is one of the program's pages or the trusted voice page, which draw the
+  // window's caption themselves; any other gets the host's caption strip.
+  bool ownCaption = true;
+  bool captionStrip() const { return !fixed && !ownCaption; }
 
   bool ready() const { return view.ready(); }
   void runFailure();
@@ -72,6 +81,7 @@ struct appWin {
 
   // Tray (tray_win.cpp).
   void trayAdd();
+  void trayRetry();
   void trayDel();
   void trayBalloon(const std::string& title, const std::string& text);
   void hideToTray();

@@ -5,6 +5,7 @@
 
 #include "base/identity.h"
 #include "base/messages.h"
+#include "host/dpi_win.h"
 #include "host/host_win.h"
 #include "host/tray.h"
 
@@ -34,14 +35,29 @@ void copyText(wchar_t (&out)[N], const std::string& text) {
 }  // namespace
 
 void appWin::trayAdd() {
+  // The icon group's own image for the small-icon size at the window's DPI (as LoadIconMetric's
+  // small icon), not the large one scaled down; LoadImage needs no further library.
+  if (!trayIcon) {
+    int side = metric(SM_CXSMICON, dpi(hwnd));
+    trayIcon.reset(static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, LR_DEFAULTCOLOR)));
+  }
   NOTIFYICONDATAW d = iconData(hwnd);
   d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   d.uCallbackMessage = kTrayCallback;
-  d.hIcon = icon;
+  d.hIcon = trayIcon ? trayIcon.get() : icon;
   copyText(d.szTip, std::string(kProduct));
-  Shell_NotifyIconW(NIM_ADD, &d);
+  // A session that starts the program with Windows may not have its shell ready yet: try again
+  // for a while (a shell that starts later also announces itself with "TaskbarCreated").
+  if (Shell_NotifyIconW(NIM_ADD, &d)) trayTries = 0;
+  else if (trayTries++ < kTrayRetries) SetTimer(hwnd, kTrayTimer, kTrayRetryMs, nullptr);
   // Set even when the shell refused: closing must still hide rather than end the program.
   tray = true;
+}
+
+void appWin::trayRetry() {
+  KillTimer(hwnd, kTrayTimer);
+  if (tray) trayAdd();
 }
 
 void appWin::trayDel() {

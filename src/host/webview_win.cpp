@@ -177,6 +177,20 @@ uintptr_t onProcessFailed(appWin& w, IUnknown* args) {
   return S_OK;
 }
 
+// NavigationCompleted: a document is on top. Texts waiting for one go out, and a document that
+// draws no caption of its own gets the host's strip.
+uintptr_t onNavigationCompleted(appWin& w) {
+  w.loaded = true;
+  bool own = w.trust->senderOf(getText(w.webview.get(), wv::getSource)) != Sender::untrusted;
+  if (own != w.ownCaption) {
+    w.ownCaption = own;
+    w.resize();
+    InvalidateRect(w.hwnd, nullptr, TRUE);
+  }
+  w.flush();
+  return S_OK;
+}
+
 IUnknown* asObject(uintptr_t word) { return reinterpret_cast<IUnknown*>(word); }
 
 void addEvent(appWin& w, wv::Event slot, std::function<uintptr_t(IUnknown* args)> handler) {
@@ -203,11 +217,7 @@ void setUpView(appWin& w) {
   addEvent(w, wv::addDocumentTitleChanged, [&w](IUnknown*) { return onTitle(w); });
   addEvent(w, wv::addNavigationStarting, [&w](IUnknown* a) { return onNavigationStarting(w, a); });
   addEvent(w, wv::addProcessFailed, [&w](IUnknown* a) { return onProcessFailed(w, a); });
-  addEvent(w, wv::addNavigationCompleted, [&w](IUnknown*) {
-    w.loaded = true;
-    w.flush();
-    return uintptr_t(S_OK);
-  });
+  addEvent(w, wv::addNavigationCompleted, [&w](IUnknown*) { return onNavigationCompleted(w); });
   w.resize();
   vcall(w.controller.get(), wv::putIsVisible, TRUE);
   if (!w.start.empty()) w.navigate(w.start);
@@ -252,12 +262,14 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.minW = spec.fixed ? spec.width : kMinWidth;
   w.minH = spec.fixed ? spec.height : kMinHeight;
   w.tray = w.hintShown = w.quitting = false;
+  w.trayTries = 0;
   w.icon = icon;
   w.trust.emplace(appFolder(), setupFolder());
   w.launcher = launcherURL();
   w.failures = ProcessFailures{};
   w.lastAddress.clear();
   w.loaded = false;
+  w.ownCaption = true;
   w.gaveUp = false;
 }
 

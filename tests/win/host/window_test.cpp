@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/process_win.h"
 #include "fixture.h"
 #include "host/host.h"
 
@@ -172,6 +173,41 @@ TEST_F(Window, ProcessFailuresRecoverThenFallBack) {
   EXPECT_EQ(stage().faults(), std::vector<std::string>{});
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// A document that draws no caption of its own (here an external site) gets the host's strip at
+// the top, which moves the window; the program's own page on top again takes the whole area back.
+TEST_F(Window, UntrustedDocumentsGetTheCaptionStrip) {
+  const std::string launcher = stage().launcher();
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    HWND w = hostWindow();
+    RECT client{}, outer{};
+    GetClientRect(w, &client);
+    GetWindowRect(w, &outer);
+    int k = GetDpiForWindow(w);
+    int m = 5 * k / 96, strip = 32 * k / 96;
+    auto bounds = [&](int top) {
+      return "put_Bounds " + std::to_string(m) + " " + std::to_string(top) + " " + std::to_string(client.right - m) +
+             " " + std::to_string(client.bottom - m);
+    };
+    LPARAM inStrip = MAKELPARAM(outer.left + 200, outer.top + m + strip / 2);
+    EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, inStrip), HTCLIENT) << "the launcher draws its own caption";
+
+    ASSERT_EQ(stage().standIn("navigate https://elsewhere.example/sign-in"), 1);
+    EXPECT_TRUE(stage().waitLogged(bounds(m + strip))) << bounds(m + strip);
+    EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, inStrip), HTCAPTION);
+    EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(outer.left + 200, outer.top + m + strip + 20)), HTCLIENT);
+
+    ASSERT_EQ(stage().standIn("navigate " + launcher), 1);
+    EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, inStrip), HTCLIENT);
+    auto c = calls();
+    auto last = std::find_if(c.rbegin(), c.rend(), [](const std::string& l) { return l.starts_with("put_Bounds"); });
+    ASSERT_NE(last, c.rend());
+    EXPECT_EQ(*last, bounds(m)) << "the view has the whole area again";
+    stage().standIn("message " + launcher + " quit");
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, false}, {}));
 }
 
 // Log-off or shutdown: the process may be ended right after WM_ENDSESSION, so the clean-up the
