@@ -183,6 +183,23 @@ TEST_F(Pages, VoicePageRequestsReachTheFeaturesAndTheAnswersComeBack) {
   EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString steam-lo:nosteam"));
 }
 
+// The voice page's renderer fails: what the page asked for ends with it (the overlay shows it here,
+// as Wine has no audio device to duck), and the page is loaded again.
+TEST_F(Pages, ARendererFailureEndsWhatThePageAskedFor) {
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  ASSERT_EQ(stage.standIn("navigate " + voice), 1);
+  stage.standIn("message " + voice + R"( ov2:{"st":"card","p":[{"id":"a","n":"Ann","s":true}]})");
+  auto overlayShown = [] {
+    HWND o = FindWindowW(L"BrenthollowOverlay", nullptr);
+    return o && IsWindowVisible(o);
+  };
+  ASSERT_TRUE(waitFor(overlayShown)) << "the overlay never came up";
+  stage.standIn("fail 1");
+  EXPECT_TRUE(stage.waitLogged("Reload"));
+  EXPECT_TRUE(waitFor([&] { return !overlayShown(); })) << "the overlay outlived the page";
+  EXPECT_EQ(stage.faults(), std::vector<std::string>{});
+}
+
 TEST_F(Pages, RedirectsOfTheVoiceNavigationAreFollowed) {
   ASSERT_EQ(stage.standIn("navigate https://panel.example/g/5/voice?app=1 https://voice.panel.example/g/5/voice"), 1);
   EXPECT_EQ(stage.standIn("permission 1 https://voice.panel.example/g/5/voice"), 1);
