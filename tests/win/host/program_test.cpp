@@ -238,6 +238,35 @@ TEST_F(Program, ClosingHidesToTheTrayAndTheTrayBringsItBack) {
   EXPECT_EQ(procs.back().wait(10000), 0) << "the menu's quit did not end the program";
 }
 
+// At 192 DPI on a 1920 x 1080 screen the page's minimum (940 x 600 units) is taller than the
+// screen: the window is still placed whole on it, bottom edge and resize border included.
+TEST_F(Program, AHighDpiSmallScreenKeepsTheWholeWindowOnIt) {
+  const wchar_t* desktop = L"Control Panel\\Desktop";
+  DWORD before = 0, size = sizeof before;
+  bool had = RegGetValueW(HKEY_CURRENT_USER, desktop, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &before, &size) ==
+             ERROR_SUCCESS;
+  DWORD high = 192;
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, desktop, L"LogPixels", REG_DWORD, &high, sizeof high), ERROR_SUCCESS);
+  scope_exit restore([&] {
+    if (had) RegSetKeyValueW(HKEY_CURRENT_USER, desktop, L"LogPixels", REG_DWORD, &before, sizeof before);
+    else RegDeleteKeyValueW(HKEY_CURRENT_USER, desktop, L"LogPixels");
+  });
+  start();
+  HWND w = hostWindow();
+  ASSERT_TRUE(w);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi);
+  RECT r{};
+  GetWindowRect(w, &r);
+  // 1280 units are 2560 pixels at 192 DPI: the window is as wide as the work area allows.
+  ASSERT_EQ(r.right - r.left, mi.rcWork.right - mi.rcWork.left) << "the program did not run at 192 DPI";
+  EXPECT_GE(r.left, mi.rcWork.left);
+  EXPECT_GE(r.top, mi.rcWork.top);
+  EXPECT_LE(r.right, mi.rcWork.right);
+  EXPECT_LE(r.bottom, mi.rcWork.bottom) << "the bottom edge is off the screen";
+}
+
 TEST_F(Program, StartedHiddenStaysHiddenUntilASecondStart) {
   start("--min");
   HWND w = hostWindow();
