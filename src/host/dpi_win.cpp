@@ -18,4 +18,11 @@ int metric(int index, int d) {
 
 int scale(HWND window, int value) { return scaleBy(value, dpi(window)); }
 
+Rect workArea(HWND window) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &mi);
+  return {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+}
+
 }  // namespace bh

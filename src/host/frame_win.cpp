@@ -63,14 +63,6 @@ unsigned autoHideEdges(HMONITOR monitor) {
   return edges;
 }
 
-// The work area of the monitor the window is on.
-Rect workArea(HWND hwnd) {
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-  return {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
-}
-
 // The window moved to a monitor of another DPI: take the size the system suggests, which keeps
 // the window's size in 96-DPI units, and lay the view out at the new scale.
 LRESULT dpiChanged(appWin* w, HWND hwnd, LPARAM lParam) {

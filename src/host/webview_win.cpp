@@ -58,11 +58,7 @@ void registerClass(HINSTANCE instance, HICON icon) {
 
 // Sizes the new window from 96-DPI units at its own DPI, capped and centred on its monitor.
 void placeOnMonitor(HWND hwnd, int width, int height) {
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-  Rect work{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
-  Rect r = placeWindow(work, scale(hwnd, width), scale(hwnd, height));
+  Rect r = placeWindow(workArea(hwnd), scale(hwnd, width), scale(hwnd, height));
   SetWindowPos(hwnd, nullptr, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_FRAMECHANGED);
 }
 
@@ -109,9 +105,7 @@ uintptr_t onWebMessage(appWin& w, IUnknown* args) {
   unique_cotaskmem_string raw;
   HRESULT hr = vcall(args, wv::tryGetWebMessageAsString, raw.put());
   if (hr != S_OK || !raw) return S_OK;
-  Routes routes = w.routes;
-  routes.window = [&w](const Command& c) { windowCommand(w, c); };
-  routeMessage(wstr(raw.get()), from, routes);
+  routeMessage(wstr(raw.get()), from, w.routes);
   return S_OK;
 }
 
@@ -256,6 +250,7 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.webview.reset();
   w.start = spec.address;
   w.routes = std::move(routes);
+  w.routes.window = [&w](const Command& c) { windowCommand(w, c); };
   w.view = ViewStart{};
   w.failed = nullptr;
   w.fixed = spec.fixed;

@@ -83,21 +83,12 @@ void askToQuit() {
 
 void closeOldInstances() {
   askToQuit();
-  const DWORD self = GetCurrentProcessId();
   for (int pass = 0; pass < 4; ++pass) {
-    bool opened = false;
-    for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, kWindowClass, nullptr)) != nullptr;) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(w, &pid);
-      if (pid == 0 || pid == self) continue;
-      unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
-      if (!process) continue;  // another user's, for example: left alone
-      opened = true;
-      TerminateProcess(process.get(), 0);
-    }
-    if (!opened) return;
+    auto left = otherInstances();
+    if (left.empty()) return;
+    for (auto& [process, window] : left) TerminateProcess(process.get(), 0);
     // Give the terminated processes time to go before looking again.
-    Sleep(400);
+    for (auto& [process, window] : left) WaitForSingleObject(process.get(), 400);
   }
 }
 
