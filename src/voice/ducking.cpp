@@ -1,5 +1,7 @@
 #include "voice/ducking.h"
 
+#include <algorithm>
+
 #include "voice/decimal.h"
 
 namespace bh {
@@ -27,6 +29,32 @@ std::optional<duckReq> duckQueue::popUntil(time_point deadline) {
   return r;
 }
 
+void duckQueue::pushAlways(const duckReq& r) {
+  {
+    std::lock_guard g(lock_);
+    items_.push_back(r);
+  }
+  ready_.notify_one();
+}
+
+void duckQueue::ack() {
+  {
+    std::lock_guard g(lock_);
+    ++acks_;
+  }
+  acked_.notify_all();
+}
+
+std::uint64_t duckQueue::acks() {
+  std::lock_guard g(lock_);
+  return acks_;
+}
+
+bool duckQueue::waitAck(std::uint64_t seen, time_point deadline) {
+  std::unique_lock g(lock_);
+  return acked_.wait_until(g, deadline, [&] { return acks_ > seen; });
+}
+
 bool duckSpared(bool systemSounds, std::uint32_t pid, std::uint32_t selfId, audioSource& src) {
   if (systemSounds || pid == 0 || pid == selfId) return true;
   std::string exe = src.procExe(pid);  // already lower case
@@ -43,6 +71,10 @@ bool duckRange(const duckReq& r) { return r.on && r.pct >= 1 && r.pct <= 100; }
 }  // namespace
 
 void duckWorker::request(const duckReq& r, time_point now) {
+  if (r.now) {
+    if (ducked_) restore();
+    return;
+  }
   if (duckRange(r)) {
     // While ducked, a new request only cancels a pending restore: the levels stay as they are.
     if (!ducked_) duck(r.pct);
@@ -59,36 +91,62 @@ void duckWorker::tick(time_point now) {
 }
 
 void duckWorker::duck(std::int64_t pct) {
+  std::lock_guard hold(journal_.lock());
+  auto j = journal_.read();
+  // Levels an earlier run left lowered go back first, or this duck would take them for the
+  // originals. A damaged journal is simply replaced below.
+  duckLeftovers left(std::move(j.entries));
+  std::int64_t now = journal_.now();
   std::uint32_t self = src_.selfId();
+  std::vector<duckSess> lowered;
   src_.sessions([&](audioSession& s) {
+    std::string id = s.identifier();
+    // A session whose old level could not be put back is left alone: its level is not its own.
+    if (!left.visit(s, id)) return;
     std::uint32_t pid = s.processId();
     bool system = s.systemSounds();
     if (duckSpared(system, pid, self, src_)) return;
+    // Without an identifier the level could not be found again after a crash.
+    if (id.empty()) return;
     auto vol = s.volume();
     if (!vol) return;
     auto level = vol->get();
     if (!level) return;  // the volume is released with vol
-    vol->set(duckLevel(*level, pct));
-    sessions_.push_back({std::move(vol), *level});
+    lowered.push_back({std::move(vol), {id, src_.procExe(pid), *level, duckLevel(*level, pct), now}});
   });
+  std::vector<duckEntry> book = left.remaining(now);
+  for (const auto& s : lowered) book.push_back(s.entry);
+  // Nothing goes down that is not on record first.
+  if (!journal_.write(book)) return;
+  for (auto& s : lowered) {
+    s.vol->set(s.entry.set);  // a level that did not change reads as the user's at the restore
+    sessions_.push_back(std::move(s));
+  }
 }
 
 void duckWorker::restore() {
+  std::lock_guard hold(journal_.lock());
+  auto j = journal_.read();
+  std::vector<duckEntry> book = std::move(j.entries);
   for (auto& s : sessions_) {
-    s.vol->set(s.orig);
+    if (auto at = std::find(book.begin(), book.end(), s.entry); at != book.end()) book.erase(at);
+    if (restoreLevel(*s.vol, s.entry.set, s.entry.orig) == putBack::failed) book.push_back(s.entry);
     s.vol.reset();
   }
+  journal_.write(book);  // empty, and so removed, once every level is back
   sessions_.clear();
   ducked_ = false;
   restoreAt_.reset();
 }
 
-void duckLoop(duckQueue& q, audioSource& src, duckClock& clock, const std::function<bool()>& running) {
-  duckWorker worker(src);
+void duckLoop(duckQueue& q, audioSource& src, duckJournal& journal, duckClock& clock,
+              const std::function<bool()>& running) {
+  duckWorker worker(src, journal);
   auto nextTick = clock.now() + duckTick;
   while (running()) {
     if (auto r = clock.next(q, nextTick)) {
       worker.request(*r, clock.now());
+      if (r->now) q.ack();
       continue;
     }
     auto now = clock.now();
@@ -107,10 +165,11 @@ void duckService::set(bool on, std::int64_t pct) {
   queue_.push({on, pct});
 }
 
-void duckService::stop(const std::function<void(int ms)>& sleep) {
-  if (!started_) return;
-  set(false, 0);
-  sleep(duckStopWaitMs);
+bool duckService::stop(std::chrono::milliseconds bound) {
+  if (!started_) return true;
+  std::uint64_t seen = queue_.acks();
+  queue_.pushAlways({false, 0, true});
+  return queue_.waitAck(seen, std::chrono::steady_clock::now() + bound);
 }
 
 }  // namespace bh

@@ -3,6 +3,7 @@
 // and restores the levels 600 to 700 ms after the page asks to stop. The worker's decisions (its
 // states, the 100 ms check, which sessions are spared, the levels) are here; the sessions come
 // through audioSource and time through duckClock, so the worker runs against scripts in tests.
+// What it lowers is on record in a duckJournal before any level goes down.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,11 +17,15 @@
 #include <string_view>
 #include <vector>
 
+#include "voice/duckjournal.h"
+
 namespace bh {
 
 struct duckReq {
   bool on = false;
   std::int64_t pct = 0;  // the reduction in percent; the worker ducks only for 1..100
+  // At exit: the levels go back at once, not after the hang-over, and the worker says when.
+  bool now = false;
 };
 
 // The request a "duck:" payload makes: a decimal number n (0 when it is not one) asks to duck by n
@@ -36,11 +41,19 @@ class duckQueue {
   bool push(const duckReq& r);  // false when dropped
   // The next request, waiting for one until the deadline; none once the deadline has passed.
   std::optional<duckReq> popUntil(time_point deadline);
+  // The exit's request: a full queue must not keep the levels down, so it is always taken.
+  void pushAlways(const duckReq& r);
+  // The worker has handled an exit request; acks() counts them.
+  void ack();
+  std::uint64_t acks();
+  // Waits until acks() exceeds `seen`; false when the deadline passes first.
+  bool waitAck(std::uint64_t seen, time_point deadline);
 
  private:
   std::mutex lock_;
-  std::condition_variable ready_;
+  std::condition_variable ready_, acked_;
   std::deque<duckReq> items_;
+  std::uint64_t acks_ = 0;
 };
 
 // One session's volume, holding its interface from ducking until restoring.
@@ -48,7 +61,7 @@ class duckVolume {
  public:
   virtual ~duckVolume() = default;  // releases the interface
   virtual std::optional<float> get() = 0;
-  virtual void set(float level) = 0;  // a failure (a closed program) is not examined
+  virtual bool set(float level) = 0;  // false when the level could not be set (its device is gone)
 };
 
 // One session of the default playback device, as the scan sees it.
@@ -56,6 +69,9 @@ class audioSession {
  public:
   virtual ~audioSession() = default;
   virtual std::uint32_t processId() = 0;  // 0 when it cannot be read
+  // The session identifier, which Windows keeps the level under across the program's restarts;
+  // empty when it cannot be read.
+  virtual std::string identifier() = 0;
   virtual bool systemSounds() = 0;
   virtual std::unique_ptr<duckVolume> volume() = 0;  // null when the session has none
 };
@@ -82,19 +98,20 @@ class duckWorker {
   using time_point = std::chrono::steady_clock::time_point;
   static constexpr std::chrono::milliseconds hangOver{600};
 
-  explicit duckWorker(audioSource& src) : src_(src) {}
+  duckWorker(audioSource& src, duckJournal& journal) : src_(src), journal_(journal) {}
   void request(const duckReq& r, time_point now);
   void tick(time_point now);
 
  private:
   struct duckSess {
     std::unique_ptr<duckVolume> vol;
-    float orig;
+    duckEntry entry;  // orig is the level read just before ducking
   };
   void duck(std::int64_t pct);
   void restore();
 
   audioSource& src_;
+  duckJournal& journal_;
   bool ducked_ = false;
   std::optional<time_point> restoreAt_;
   std::vector<duckSess> sessions_;  // in the order they were ducked
@@ -120,7 +137,7 @@ constexpr std::chrono::milliseconds duckTick{100};
 
 // The worker task: takes requests and checks the restore time every 100 ms while running() holds,
 // asked once a turn. The program's worker keeps the default: for as long as the process lives.
-void duckLoop(duckQueue& q, audioSource& src, duckClock& clock,
+void duckLoop(duckQueue& q, audioSource& src, duckJournal& journal, duckClock& clock,
               const std::function<bool()>& running = [] { return true; });
 
 // The callers' side: the queue and the once-only start of the worker. The program has one
@@ -130,8 +147,10 @@ class duckService {
   explicit duckService(std::function<void(duckQueue&)> launch) : launch_(std::move(launch)) {}
   // Starts the worker on the first call; then queues the request without waiting.
   void set(bool on, std::int64_t pct);
-  // At exit: when the worker runs, asks it to stop and gives it 800 ms for the restore.
-  void stop(const std::function<void(int ms)>& sleep);
+  // At exit: when the worker runs, asks it to put the levels back at once and waits until it has,
+  // for at most `bound`. False when the worker did not answer in time: whatever it still holds is
+  // in the journal for the next start.
+  bool stop(std::chrono::milliseconds bound);
   bool started() const { return started_; }
   duckQueue& queue() { return queue_; }
 
@@ -141,6 +160,6 @@ class duckService {
   std::atomic<bool> started_{false};
   duckQueue queue_;
 };
-constexpr int duckStopWaitMs = 800;
+constexpr std::chrono::milliseconds duckStopBound{2000};
 
 }  // namespace bh

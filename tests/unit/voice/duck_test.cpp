@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "voice/ducking.h"
@@ -54,6 +56,27 @@ struct fakeSession {
   bool hasVolume = true;
   bool readable = true;
   bool closed = false;  // its program has ended: setting the level does nothing
+  bool gone = false;    // its device was unplugged: every call fails
+  std::string id = {};  // the session identifier; the exe's name when empty
+};
+
+// The journal in memory, with a wall clock the test sets.
+struct memStore : duckStore {
+  std::optional<std::string> text;
+  std::int64_t clock = 1'750'000'000;
+  bool refuse = false;  // the disk is full
+  std::optional<std::string> load() override { return text; }
+  bool save(std::string_view t) override {
+    if (refuse) return false;
+    text = std::string(t);
+    return true;
+  }
+  void clear() override { text.reset(); }
+  std::int64_t now() override { return clock; }
+  std::vector<duckEntry> entries() const {
+    if (!text) return {};
+    return parseDuckJournal(*text).value_or(std::vector<duckEntry>{{"<damaged>"}});
+  }
 };
 
 struct setCall {
@@ -64,6 +87,8 @@ struct setCall {
 };
 std::ostream& operator<<(std::ostream& o, const setCall& c) { return o << c.ms << ":" << c.pid << "=" << c.level; }
 
+std::string idOf(const fakeSession& s) { return s.id.empty() ? s.exe : s.id; }
+
 // Audio sessions of a simulated device; counts the volume interfaces it hands out and gets back.
 class fakeAudio : public audioSource {
  public:
@@ -73,6 +98,8 @@ class fakeAudio : public audioSource {
   std::vector<fakeSession> list;
   int scans = 0, volumesMade = 0, volumesHeld = 0;
   std::vector<setCall> sets;
+  memStore* store = nullptr;  // when set, each level set checks that the journal has its session
+  int unrecordedSets = 0;
 
   std::uint32_t selfId() override { return self; }
   std::string procExe(std::uint32_t pid) override {
@@ -100,12 +127,20 @@ class fakeAudio : public audioSource {
     volume(fakeAudio& a, std::size_t i) : a_(a), i_(i) { ++a_.volumesMade, ++a_.volumesHeld; }
     ~volume() override { --a_.volumesHeld; }
     std::optional<float> get() override {
-      if (!a_.list[i_].readable) return std::nullopt;
+      if (!a_.list[i_].readable || a_.list[i_].gone) return std::nullopt;
       return a_.list[i_].level;
     }
-    void set(float level) override {
-      a_.sets.push_back({a_.clock_.ms(), a_.list[i_].pid, level});
-      if (!a_.list[i_].closed) a_.list[i_].level = level;
+    bool set(float level) override {
+      const fakeSession& s = a_.list[i_];
+      if (s.gone) return false;
+      a_.sets.push_back({a_.clock_.ms(), s.pid, level});
+      if (a_.store) {
+        auto book = a_.store->entries();
+        if (std::none_of(book.begin(), book.end(), [&](const duckEntry& e) { return e.id == idOf(s); }))
+          ++a_.unrecordedSets;
+      }
+      if (!s.closed) a_.list[i_].level = level;
+      return true;
     }
 
    private:
@@ -116,6 +151,7 @@ class fakeAudio : public audioSource {
    public:
     session(fakeAudio& a, std::size_t i) : a_(a), i_(i) {}
     std::uint32_t processId() override { return a_.list[i_].pid; }
+    std::string identifier() override { return idOf(a_.list[i_]); }
     bool systemSounds() override { return a_.list[i_].system; }
     std::unique_ptr<duckVolume> volume() override {
       if (!a_.list[i_].hasVolume) return nullptr;
@@ -134,14 +170,19 @@ struct duckRun {
   scriptedClock clock;
   fakeAudio audio{clock};
   duckQueue queue;
+  memStore store;
+  duckJournal journal{store};
 
-  duckRun() { audio.list = {{100, "cs2.exe", 0.8f}, {101, "music.exe", 0.5f}}; }
+  duckRun() {
+    audio.list = {{100, "cs2.exe", 0.8f}, {101, "music.exe", 0.5f}};
+    audio.store = &store;
+  }
   void page(int ms, std::string payload) {
     clock.at(ms, [payload](duckQueue& q) { q.push(duckRequestOf(payload)); });
   }
   void run(int endMs, duckQueue* q = nullptr) {
     clock.endMs = endMs;
-    duckLoop(q ? *q : queue, audio, clock, [this] { return !clock.ended; });
+    duckLoop(q ? *q : queue, audio, journal, clock, [this] { return !clock.ended; });
   }
   std::vector<setCall> setsAt(int fromMs, int toMs = 1 << 30) const {
     std::vector<setCall> r;
@@ -296,27 +337,186 @@ TEST(DuckService, StartsOnceAndDropsANinthWaitingRequest) {
   EXPECT_FALSE(waiting(service.queue()));
 }
 
-TEST(DuckService, StopWaitsForTheRestoreOnlyWhenTheWorkerRuns) {
+// Closing the window, the session's end and the installer's quit request all end in stop: the
+// levels come back at once, and stop returns once they are back (a real worker thread here).
+TEST(DuckService, StopPutsTheLevelsBackAtOnceAndWaitsForIt) {
   duckService idle([](duckQueue&) {});
-  int slept = 0;
-  idle.stop([&](int ms) { slept += ms; });
-  EXPECT_EQ(slept, 0);
+  EXPECT_TRUE(idle.stop(duckStopBound));
   EXPECT_FALSE(idle.started());
   EXPECT_FALSE(waiting(idle.queue()));
 
-  duckService service([](duckQueue&) {});
   duckRun d;
-  d.clock.at(0, [&](duckQueue&) { service.set(true, 30); });
-  int stoppedAt = -1;
-  d.clock.at(1000, [&](duckQueue&) {
-    stoppedAt = d.clock.ms();
-    service.stop([&](int ms) { slept = ms; });  // closing the window while ducked
+  std::atomic<bool> running{true};
+  std::thread worker;
+  steadyDuckClock clock;
+  duckService service([&](duckQueue& q) {
+    worker = std::thread([&] { duckLoop(q, d.audio, d.journal, clock, [&] { return running.load(); }); });
   });
-  d.run(1000 + duckStopWaitMs, &service.queue());
-  EXPECT_EQ(slept, 800);
-  ASSERT_EQ(d.audio.sets.size(), 4u);
-  EXPECT_LE(d.audio.sets[3].ms, stoppedAt + 800);  // restored within the wait
+  service.set(true, 30);
+  for (int i = 0; i < 12; ++i) service.set(true, 30);  // a full queue does not hold the exit back
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(service.stop(duckStopBound));
+  // No hang-over at exit: back long before the 600 ms a page's stop waits.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, duckStopBound);
+  running = false;
+  service.set(false, 0);  // wakes the worker to see it should end
+  worker.join();
   EXPECT_EQ(d.audio.level(100), 0.8f);
+  EXPECT_EQ(d.audio.level(101), 0.5f);
+  EXPECT_FALSE(d.store.text) << "the journal outlived a complete restore";
+  EXPECT_EQ(d.audio.volumesHeld, 0);
+}
+
+// What a duck writes down, and what its restore leaves behind.
+TEST(DuckJournalling, EveryLoweredLevelIsOnRecordFirstAndClearedOnceBack) {
+  duckRun d;
+  d.audio.list = {{100, "cs2.exe", 0.8f, false, true, true, false, false, "{0.0.0.00000000}.{e1}|\\Device\\cs2.exe%b{00}"},
+                  {101, "music.exe", 0.5f},
+                  {200, "audiodg.exe", 1.0f, /*system=*/true}};
+  std::vector<duckEntry> during;
+  d.page(0, "30");
+  d.clock.at(100, [&](duckQueue&) { during = d.store.entries(); });
+  d.page(200, "0");
+  d.run(2000);
+  EXPECT_EQ(d.audio.unrecordedSets, 0) << "a level went down before the journal had it";
+  EXPECT_EQ(during, (std::vector<duckEntry>{
+                        {d.audio.list[0].id, "cs2.exe", 0.8f, 0.8f * 0.7f, d.store.clock},
+                        {"music.exe", "music.exe", 0.5f, 0.5f * 0.7f, d.store.clock},
+                    }));
+  EXPECT_FALSE(d.store.text);
+  EXPECT_EQ(d.audio.level(100), 0.8f);
+}
+
+TEST(DuckJournalling, WithoutARecordNothingIsLowered) {
+  duckRun d;
+  d.store.refuse = true;
+  d.page(0, "30");
+  d.page(200, "0");
+  d.run(2000);
+  EXPECT_TRUE(d.audio.sets.empty());
+  EXPECT_EQ(d.audio.volumesHeld, 0);
+}
+
+// The restore rules, for the restore after a page's stop: a level the user moved stays theirs, a
+// session that does not answer keeps its entry, the rest come back.
+TEST(DuckJournalling, TheRestorePutsBackOnlyWhatIsStillOurs) {
+  struct Case {
+    const char* what;
+    std::function<void(fakeSession&)> meanwhile;
+    float after;      // cs2.exe's level after the restore
+    bool keptEntry;   // its entry is still in the journal
+  };
+  const Case cases[] = {
+      {"untouched", [](fakeSession&) {}, 0.8f, false},
+      {"user moved it", [](fakeSession& s) { s.level = 0.25f; }, 0.25f, false},
+      {"user moved it up to where it was", [](fakeSession& s) { s.level = 0.8f; }, 0.8f, false},
+      {"device unplugged", [](fakeSession& s) { s.gone = true; }, 0.8f * 0.7f, true},
+  };
+  for (const Case& c : cases) {
+    duckRun d;
+    d.page(0, "30");
+    d.clock.at(100, [&](duckQueue&) { c.meanwhile(d.audio.list[0]); });
+    d.page(200, "0");
+    d.run(2000);
+    EXPECT_EQ(d.audio.list[0].level, c.after) << c.what;
+    EXPECT_EQ(d.audio.level(101), 0.5f) << c.what;
+    auto left = d.store.entries();
+    EXPECT_EQ(left.size(), c.keptEntry ? 1u : 0u) << c.what;
+    if (c.keptEntry) {
+      EXPECT_EQ(left[0].id, "cs2.exe") << c.what;
+      EXPECT_EQ(left[0].orig, 0.8f) << c.what;
+    }
+    EXPECT_EQ(d.audio.volumesHeld, 0) << c.what;
+  }
+}
+
+// A start after a crash, End task or an unplugged device: what the journal left is put back for
+// the sessions there are now.
+TEST(DuckJournalling, TheReplayAtStartRestoresByIdentifier) {
+  constexpr std::int64_t now = 1'750'000'000, day = 24 * 60 * 60;
+  struct Case {
+    const char* what;
+    std::vector<fakeSession> sessions;
+    std::vector<duckEntry> journal;
+    std::vector<float> after;           // each session's level afterwards
+    std::vector<std::string> keptIds;   // entries that stay
+  };
+  const float low = 0.8f * 0.7f;
+  const Case cases[] = {
+      {"a restarted program comes back with the persisted low level",
+       {{300, "cs2.exe", low}, {301, "music.exe", 0.35f}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60}, {"music.exe", "music.exe", 0.5f, 0.35f, now - 60}},
+       {0.8f, 0.5f},
+       {}},
+      {"the user set another level since",
+       {{300, "cs2.exe", 0.3f}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60}},
+       {0.3f},
+       {}},
+      {"absent sessions wait a week",
+       {{300, "cs2.exe", low}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60},
+        {"music.exe", "music.exe", 0.5f, 0.35f, now - 6 * day},
+        {"old.exe", "old.exe", 0.5f, 0.35f, now - 7 * day}},
+       {0.8f},
+       {"music.exe"}},
+      {"a device still gone keeps its entry",
+       {{300, "cs2.exe", low, false, true, true, false, /*gone=*/true}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 8 * day}},
+       {low},
+       {"cs2.exe"}},
+      {"two copies of one program share an identifier",
+       {{300, "game.exe", 0.35f}, {301, "game.exe", low}},
+       {{"game.exe", "game.exe", 0.8f, low, now}, {"game.exe", "game.exe", 0.5f, 0.35f, now}},
+       {0.5f, 0.8f},
+       {}},
+  };
+  for (const Case& c : cases) {
+    duckRun d;
+    d.store.clock = now;
+    d.audio.list = c.sessions;
+    d.store.text = duckJournalText(c.journal);
+    duckReplay(d.audio, d.journal);
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(d.audio.list[i].level, c.after[i]) << c.what << " " << i;
+    std::vector<std::string> kept;
+    for (auto& e : d.store.entries()) kept.push_back(e.id);
+    EXPECT_EQ(kept, c.keptIds) << c.what;
+    EXPECT_EQ(d.store.text.has_value(), !c.keptIds.empty()) << c.what;
+    EXPECT_EQ(d.audio.volumesHeld, 0) << c.what;
+  }
+}
+
+TEST(DuckJournalling, ADamagedJournalIsRemovedWithoutTouchingAnyLevel) {
+  duckRun d;
+  std::string text = duckJournalText({{"cs2.exe", "cs2.exe", 0.8f, 0.8f, 1}});
+  for (std::string bad : {text.substr(0, text.size() - 3), std::string("\0\0\0\0"), std::string()}) {
+    d.store.text = bad;
+    duckReplay(d.audio, d.journal);
+    EXPECT_TRUE(d.audio.sets.empty());
+    EXPECT_FALSE(d.store.text);
+  }
+}
+
+// A duck after a crash: the old entry is put back first, so the level read as the original is the
+// user's own and not the lowered one (which would compound with every crash).
+TEST(DuckJournalling, ADuckPutsLeftoversBackBeforeReadingLevels) {
+  duckRun d;
+  const float low = 0.8f * 0.7f;
+  d.audio.list = {{100, "cs2.exe", low}, {101, "music.exe", 0.5f, false, true, true, false, /*gone=*/true}};
+  d.store.text = duckJournalText({{"cs2.exe", "cs2.exe", 0.8f, low, d.store.clock},
+                                  {"music.exe", "music.exe", 0.9f, 0.5f, d.store.clock}});
+  d.page(0, "30");
+  std::vector<duckEntry> during;
+  d.clock.at(100, [&](duckQueue&) { during = d.store.entries(); });
+  d.page(200, "0");
+  d.run(2000);
+  // music.exe's device is gone: its old entry stays and it is not ducked again.
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[0].id, "music.exe");
+  EXPECT_EQ(during[1].orig, 0.8f);
+  EXPECT_EQ(during[1].set, low);
+  EXPECT_EQ(d.audio.level(100), 0.8f);
+  EXPECT_EQ(d.store.entries(), (std::vector<duckEntry>{{"music.exe", "music.exe", 0.9f, 0.5f, d.store.clock}}));
 }
 
 TEST(DuckQueue, WaitsUntilADeadline) {

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "voice/duckjournal.h"
+
+namespace bh {
+namespace {
+
+const std::vector<duckEntry> kSample = {
+    // A real identifier: a device part, "|", the program's path with spaces, and "%b".
+    {"{0.0.0.00000000}.{5f2c}|\\Device\\HarddiskVolume3\\Program Files (x86)\\Game\\game.exe%b{00000000-0000}",
+     "game.exe", 0.8f, 0.8f * 0.7f, 1'750'000'000},
+    {"music", "", 1.0f, 0.0f, 0},  // a program whose name could not be read; silenced by 100
+    {"odd\nname\r\t%41", "m\xC3\xBCsik.exe", 0.1f, std::bit_cast<float>(1u), 42},  // the smallest level
+};
+
+TEST(DuckJournalFormat, RoundTripsEveryFieldExactly) {
+  for (const auto& entries : {kSample, std::vector<duckEntry>{}}) {
+    std::string text = duckJournalText(entries);
+    auto back = parseDuckJournal(text);
+    ASSERT_TRUE(back) << text;
+    ASSERT_EQ(*back, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i)  // the same bits, not merely a near value
+      EXPECT_EQ(std::bit_cast<std::uint32_t>((*back)[i].set), std::bit_cast<std::uint32_t>(entries[i].set));
+  }
+  // One line per entry between the header and the closing line.
+  std::string text = duckJournalText(kSample);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+}
+
+TEST(DuckJournalFormat, AnyCutOrChangeRejectsTheWholeJournal) {
+  std::string text = duckJournalText(kSample);
+  // Cut short anywhere: a write torn by a crash never passes for a shorter journal.
+  for (std::size_t n = 0; n < text.size(); ++n) EXPECT_FALSE(parseDuckJournal(text.substr(0, n))) << n;
+  // One byte changed anywhere: a level, a time, a name or the count.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string bad = text;
+    bad[i] = bad[i] == '1' ? '2' : '1';
+    EXPECT_FALSE(parseDuckJournal(bad)) << i;
+  }
+  EXPECT_FALSE(parseDuckJournal(text + text));
+  EXPECT_FALSE(parseDuckJournal(text + "x\n"));
+}
+
+// Lines that are each well formed in shape but not a valid entry, with a correct closing line:
+// the checksum does not vouch for meaning.
+TEST(DuckJournalFormat, EntriesOutsideTheirRangesAreRefused) {
+  std::string good = duckJournalText({{"id", "a.exe", 0.5f, 0.25f, 7}});
+  std::string header = good.substr(0, good.find('\n') + 1);
+  auto withLine = [&](const std::string& line) {
+    // Reuse the writer for the closing line by writing a journal of a placeholder, then swapping
+    // the line in and sealing it again is what an attacker could do; here the seal is recomputed.
+    std::string body = header + line + "\n";
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : body) h = (h ^ c) * 16777619u;
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08x", h);
+    return body + "end 1 " + sum + "\n";
+  };
+  EXPECT_TRUE(parseDuckJournal(withLine("3f000000 3e800000 7 a.exe id")));  // the sealing above is right
+  for (const char* line : {
+           "3f800001 3e800000 7 a.exe id",   // above 1.0
+           "bf000000 3e800000 7 a.exe id",   // negative
+           "7fc00000 3e800000 7 a.exe id",   // NaN
+           "3F000000 3e800000 7 a.exe id",   // upper-case digits are not what is written
+           "3f00000 3e800000 7 a.exe id",    // seven digits
+           "3f000000 3e800000 -7 a.exe id",  // a time before 1970
+           "3f000000 3e800000 7 a.exe ",     // no identifier
+           "3f000000 3e800000 7 a.exe id%4", // a cut escape
+           "3f000000 3e800000 7 a.exe id x", // six fields
+           "3f000000 3e800000 7 a.exe",      // four
+       })
+    EXPECT_FALSE(parseDuckJournal(withLine(line))) << line;
+}
+
+}  // namespace
+}  // namespace bh
