@@ -132,16 +132,26 @@ uintptr_t onTitle(appWin& w) {
   return S_OK;
 }
 
+// The top document is the voice page the host trusts: a trusted sender that is not one of the
+// program's own (file) pages.
+bool isTrustedVoicePage(appWin& w, const std::string& address) {
+  return !httpsOrigin(address).empty() && w.trust->senderOf(address) != Sender::untrusted;
+}
+
 uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
   std::string uri = getText(args, wv::navigationUri);
   BOOL redirected = FALSE;
   UINT64 id = 0;
   vcall(args, wv::getIsRedirected, &redirected);
   vcall(args, wv::getNavigationId, &id);
-  w.trust->navigationStarting(uri, redirected != FALSE, id, getText(w.webview.get(), wv::getSource));
+  std::string current = getText(w.webview.get(), wv::getSource);
+  bool leavingVoice = isTrustedVoicePage(w, current);
+  w.trust->navigationStarting(uri, redirected != FALSE, id, current);
   NavAction act = navigationAction(uri);
   if (act != NavAction::proceed) vcall(args, wv::putCancel, TRUE);
   else w.lastAddress = uri;
+  // The voice page is being left (another address, or a reload): what it asked for ends with it.
+  if (act == NavAction::proceed && leavingVoice && w.routes.pageGone) w.routes.pageGone();
   if (act == NavAction::cancelAndOpen) openExternal(uri);
   return S_OK;
 }

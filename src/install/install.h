@@ -3,6 +3,7 @@
 // types; defined in the *_win.cpp files of this folder. Where the installation lives is the
 // product's identity (base/identity.h).
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "base/error.h"
@@ -22,8 +23,9 @@ std::expected<void, Error> copySelf(const std::string& dest);
 void closeOldInstances();
 // Installs the running copy for the user; the value is "fresh" (no installed copy existed before).
 std::expected<bool, Error> install(bool desktop, bool autostart);
-// Asks, removes the installation and tells the user.
-void uninstall();
+// Asks, removes the installation and tells the user. `beforeRemoving` runs once the running copies
+// have been stopped and before the folder goes: what they left behind is still there to act on.
+void uninstall(const std::function<void()>& beforeRemoving = {});
 // The Microsoft Edge or Google Chrome executable to show the launcher page with, or empty.
 std::string browser();
 // Opens the launcher page in Microsoft Edge or Google Chrome in app mode.

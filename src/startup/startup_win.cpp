@@ -97,7 +97,11 @@ bool WinStartEnv::alreadyInstalled() { return fileExists(installedExe()); }
 
 std::string WinStartEnv::lang() { return bh::lang(); }
 
-void WinStartEnv::uninstall() { bh::uninstall(); }
+// A running copy the uninstaller stopped may have been ducking: its levels go back before the
+// journal that names them is removed with the folder.
+void WinStartEnv::uninstall() {
+  bh::uninstall([] { duckReplayNow(5000); });
+}
 
 SetupOutcome WinStartEnv::setupFlow(const std::string& target) { return bh::setupFlow(target, featureRoutes()); }
 
@@ -122,7 +126,12 @@ bool WinStartEnv::singleInstance(const std::string& target) {
 
 std::string WinStartEnv::openURL(const std::string& target) { return openURLOf(launcherURL(), target); }
 
-bool WinStartEnv::runWindow(const WindowSpec& spec) { return bh::runWindow(spec, featureRoutes()); }
+bool WinStartEnv::runWindow(const WindowSpec& spec) {
+  // Levels an earlier run could not put back (a crash, End task, the session's end) come back
+  // first, off the window's thread.
+  duckReplayAtStart();
+  return bh::runWindow(spec, featureRoutes());
+}
 
 void WinStartEnv::overlayHide() { bh::overlayHide(); }
 

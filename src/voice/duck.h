@@ -9,8 +9,16 @@ namespace bh {
 // other request). Never waits; the first call starts the ducking worker.
 void duckSet(bool on, std::int64_t pct);
 
-// Restores the volume of every program that was lowered: when the worker runs, asks it to stop and
-// waits 800 ms for the restore.
+// Restores the volume of every program that was lowered: when the worker runs, asks it to put the
+// levels back at once and waits (2 s at most) until it has. What it cannot put back stays in the
+// journal for the next start.
 void duckStop();
+
+// At the main window's start: puts back, on a thread of its own, whatever an earlier run of the
+// program left lowered (a crash, End task, a device that was gone). Does not wait.
+void duckReplayAtStart();
+// The same for the uninstaller, which waits for it (up to ms) before removing anything; false
+// when it did not finish in time.
+bool duckReplayNow(int ms);
 
 }  // namespace bh

@@ -1,11 +1,17 @@
 // Audio ducking's Windows side: Core Audio sessions of the default playback device, the worker
-// thread.
+// thread, and the journal file in the user's own profile.
 #include <audioclient.h>
 #include <audiopolicy.h>
 #include <mmdeviceapi.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <ctime>
 #include <thread>
 
+#include "base/fs_win.h"
+#include "base/identity.h"
 #include "base/raii_win.h"
 #include "base/win.h"
 #include "voice/duck.h"
@@ -24,7 +30,7 @@ class winVolume : public duckVolume {
     if (v_->GetMasterVolume(&level) != S_OK) return std::nullopt;
     return level;
   }
-  void set(float level) override { v_->SetMasterVolume(level, nullptr); }
+  bool set(float level) override { return v_->SetMasterVolume(level, nullptr) == S_OK; }
 
  private:
   com_ptr<ISimpleAudioVolume> v_;
@@ -39,6 +45,11 @@ class winSession : public audioSession {
     c_->GetProcessId(&pid);
     return pid;
   }
+  std::string identifier() override {
+    unique_cotaskmem_string id;
+    if (c_->GetSessionIdentifier(id.put()) != S_OK || !id) return {};
+    return narrow(id.get());
+  }
   bool systemSounds() override { return c_->IsSystemSoundsSession() == S_OK; }
   std::unique_ptr<duckVolume> volume() override {
     com_ptr<ISimpleAudioVolume> v;
@@ -50,15 +61,19 @@ class winSession : public audioSession {
   IAudioSessionControl2* c_;
 };
 
+HRESULT systemDevices(IMMDeviceEnumerator** out) {
+  return CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                          reinterpret_cast<void**>(out));
+}
+std::atomic<audioDevices> devicesFrom{systemDevices};
+
 class winAudio : public audioSource {
  public:
   std::uint32_t selfId() override { return GetCurrentProcessId(); }
   std::string procExe(std::uint32_t pid) override { return bh::procExe(pid); }
   void sessions(const std::function<void(audioSession&)>& visit) override {
     com_ptr<IMMDeviceEnumerator> devices;
-    if (CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                         devices.putVoid()) != S_OK || !devices)
-      return;
+    if (devicesFrom(devices.put()) != S_OK || !devices) return;
     com_ptr<IMMDevice> device;
     if (devices->GetDefaultAudioEndpoint(eRender, eConsole, device.put()) != S_OK || !device) return;
     com_ptr<IAudioSessionManager2> manager;
@@ -83,6 +98,44 @@ class winAudio : public audioSource {
 
 std::unique_ptr<audioSource> coreAudio() { return std::make_unique<winAudio>(); }
 
+void useAudioDevices(audioDevices source) { devicesFrom = source ? source : systemDevices; }
+
+namespace {
+
+// The journal is a file in the user's own profile, replaced whole: a new copy is flushed to disk,
+// then moved over the old one, so a crash or a power cut leaves either the old or the new.
+class fileStore : public duckStore {
+ public:
+  explicit fileStore(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> load() override {
+    if (!fileExists(path_)) return std::nullopt;
+    auto text = readFile(path_);
+    return text ? *text : std::string();  // unreadable counts as damaged: replaced, not trusted
+  }
+  bool save(std::string_view text) override {
+    std::string folder = path_.substr(0, path_.find_last_of('\\'));
+    std::string next = path_ + ".new";
+    return createFolder(folder) && writeFile(next, text, Flush::yes) &&
+           moveFile(next, path_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  void clear() override { deleteFile(path_); }
+  std::int64_t now() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<duckStore> duckFileStore(std::string path) { return std::make_unique<fileStore>(std::move(path)); }
+
+std::string duckJournalPath() { return joinPath(baseDir(), "ducked-levels.txt"); }
+
+duckJournal& processJournal() {
+  static duckJournal& j = *new duckJournal(*new fileStore(duckJournalPath()));
+  return j;
+}
+
 namespace {
 
 // The worker owns every Core Audio object, on its own thread in the multithreaded apartment.
@@ -90,7 +143,27 @@ void duckWorkerThread(duckQueue& q) {
   com_init com(COINIT_MULTITHREADED);
   auto audio = coreAudio();
   steadyDuckClock clock;
-  duckLoop(q, *audio, clock);
+  duckLoop(q, *audio, processJournal(), clock);
+}
+
+// One replay on a thread of its own in the multithreaded apartment, like the worker's.
+struct replayRun {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+};
+std::shared_ptr<replayRun> startReplay() {
+  auto run = std::make_shared<replayRun>();
+  std::thread([run] {
+    {
+      com_init com(COINIT_MULTITHREADED);
+      duckReplay(*coreAudio(), processJournal());
+    }
+    std::lock_guard g(run->lock);
+    run->finished = true;
+    run->done.notify_all();
+  }).detach();
+  return run;
 }
 
 // Lives until the process ends and is never destroyed: the worker waits on its queue to the end.
@@ -103,8 +176,14 @@ duckService& service() {
 
 void duckSet(bool on, std::int64_t pct) { service().set(on, pct); }
 
-void duckStop() {
-  service().stop([](int ms) { Sleep(static_cast<DWORD>(ms)); });
+void duckStop() { service().stop(duckStopBound); }
+
+void duckReplayAtStart() { startReplay(); }
+
+bool duckReplayNow(int ms) {
+  auto run = startReplay();
+  std::unique_lock g(run->lock);
+  return run->done.wait_for(g, std::chrono::milliseconds(ms), [&] { return run->finished; });
 }
 
 }  // namespace bh

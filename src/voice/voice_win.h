@@ -8,6 +8,8 @@
 #include "voice/keys.h"
 #include "voice/route.h"
 
+struct IMMDeviceEnumerator;
+
 namespace bh {
 
 // The lower-cased file name of a process's executable ("cs2.exe"), or empty when it cannot be read.
@@ -25,6 +27,18 @@ HWND gameWindow();
 // The sessions of the default playback device through Core Audio. Call on a thread in the
 // multithreaded apartment.
 std::unique_ptr<audioSource> coreAudio();
+
+// Where coreAudio gets its device enumerator: the system's MMDeviceEnumerator unless tests hand
+// in their own (null puts the system's back).
+using audioDevices = HRESULT (*)(IMMDeviceEnumerator** out);
+void useAudioDevices(audioDevices source);
+
+// The journal of lowered levels: a file in the user's profile, shared by the worker and the
+// replay at start.
+std::string duckJournalPath();
+// A journal file at `path`, written whole and flushed before it replaces the old one.
+std::unique_ptr<duckStore> duckFileStore(std::string path);
+duckJournal& processJournal();
 
 // The routing's operations bound to the overlay, the ducking worker, the game focus and the key
 // monitor of this process.

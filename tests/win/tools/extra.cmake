@@ -6,3 +6,10 @@ set_target_properties(webview2_standin PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR}/tools)
 target_link_libraries(webview2_standin PRIVATE user32 gdi32 ole32)
 target_link_options(webview2_standin PRIVATE -static)
+
+# The fake Core Audio device enumerator: fake_audio.dll, registered by the ducking tests as the
+# user's class for MMDeviceEnumerator.
+add_library(fake_audio SHARED ${CMAKE_SOURCE_DIR}/tests/win/tools/fake-audio/dll.cpp)
+set_target_properties(fake_audio PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR}/tools)
+target_link_libraries(fake_audio PRIVATE ole32 uuid)
+target_link_options(fake_audio PRIVATE -static)

@@ -1,0 +1,210 @@
+// The whole program ducking under Wine: the shipped executable with the runtime stand-in, and the
+// fake device enumerator registered as the user's class for MMDeviceEnumerator, so the levels it
+// lowers live outside the program as the audio service keeps them. Each exit path must leave the
+// user's levels as they were.
+#include "../host/fixture.h"
+#include "../tools/fake-audio/fakeaudio.h"
+#include "voice/duckjournal.h"
+
+namespace bh::test {
+namespace {
+
+const std::string kVoice = "https://voice.example/g/1/voice?app=1";
+const wchar_t* kClassKey = L"Software\\Classes\\CLSID\\{BCDE0395-E52F-467C-8E3D-C4579291692E}";
+
+// The fake enumerator stands in for the system's class for this user while the test runs.
+class FakeAudioClass {
+ public:
+  FakeAudioClass() {
+    std::wstring server = std::wstring(kClassKey) + L"\\InprocServer32";
+    std::wstring dll = wide(toolPath("fake_audio.dll"));
+    RegSetKeyValueW(HKEY_CURRENT_USER, server.c_str(), nullptr, REG_SZ, dll.c_str(), DWORD((dll.size() + 1) * 2));
+    RegSetKeyValueW(HKEY_CURRENT_USER, server.c_str(), L"ThreadingModel", REG_SZ, L"Both", 10);
+  }
+  ~FakeAudioClass() { RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey); }
+};
+
+class ProgramDuck : public ::testing::Test {
+ protected:
+  FakeAudioClass registered;
+  Stage stage;
+  std::string audio = stage.dir / "audio";
+  std::string journalPath = joinPath(stage.base, "ducked-levels.txt");
+  std::vector<Proc> procs;
+  std::vector<unique_process_information> games;
+
+  void SetUp() override {
+    createFolder(audio).value();
+    SetEnvironmentVariableW(L"BH_FAKE_AUDIO", wide(audio).c_str());
+  }
+  void TearDown() override {
+    for (auto& p : procs)
+      if (p && p.running()) {
+        stage.standIn("message " + stage.launcher() + " quit");
+        p.wait(5000);
+      }
+    for (auto& g : games) {
+      TerminateProcess(g.hProcess, 0);
+      WaitForSingleObject(g.hProcess, 5000);
+    }
+  }
+  // A running program to own a session, so the program can read its name.
+  DWORD startGame(const std::string& name) {
+    std::string exe = stage.dir / name;
+    if (!fileExists(exe)) copyFileTo(toolPath("game_window.exe"), exe);
+    auto child = startProcess(exe, lineFor(exe, "bh-duck hidden none"));
+    EXPECT_TRUE(child);
+    if (!child) return 0;
+    WaitForInputIdle(child->hProcess, 5000);
+    games.push_back(std::move(*child));
+    return GetProcessId(games.back().hProcess);
+  }
+  void script(const std::vector<fakeaudio::session>& sessions) {
+    fakeaudio::state s;
+    s.sessions = sessions;
+    fakeaudio::save(s);
+  }
+  float level(const std::string& id) {
+    for (auto& s : fakeaudio::load().sessions)
+      if (s.id == id) return s.level;
+    return -1;
+  }
+  void change(const std::string& id, const std::function<void(fakeaudio::session&)>& f) {
+    auto s = fakeaudio::load();
+    for (auto& x : s.sessions)
+      if (x.id == id) f(x);
+    fakeaudio::save(s);
+  }
+  Proc& start() {
+    if (!fileExists(stage.exe)) copyFileTo(programPath(), stage.exe);
+    auto env = stage.env();
+    env.push_back("BH_FAKE_AUDIO=" + audio);
+    procs.emplace_back(stage.exe, "", env);
+    EXPECT_TRUE(stage.waitLogged("commit " + stage.launcher()));
+    return procs.back();
+  }
+  void toVoice() { ASSERT_EQ(stage.standIn("navigate " + kVoice), 1); }
+  void fromVoice(const std::string& text) { stage.standIn("message " + kVoice + " " + text); }
+  std::vector<duckEntry> journal() {
+    auto text = readFile(journalPath);
+    if (!text) return {};
+    return parseDuckJournal(*text).value_or(std::vector<duckEntry>{{"<damaged>"}});
+  }
+  // What the program's fake objects reported: every one handed out was released exactly once.
+  bool allReleased() {
+    auto line = readLines(joinPath(audio, "objects.txt"));
+    if (line.empty()) return false;
+    long made = -1, freed = -2, over = -1;
+    std::sscanf(line[0].c_str(), "made %ld freed %ld overreleased %ld", &made, &freed, &over);
+    return made > 0 && made == freed && over == 0;
+  }
+  void terminateProgram() {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hostWindow(), &pid);
+    unique_handle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    ASSERT_TRUE(p);
+    TerminateProcess(p.get(), 1);
+    WaitForSingleObject(p.get(), 10000);
+    ASSERT_TRUE(waitFor([] { return hostWindow() == nullptr; }, 10000));
+  }
+
+};
+
+const std::string kGame = "{0.0.0.00000000}.{e1}|\\Device\\HarddiskVolume1\\game.exe%b{00000000-0000}";
+const std::string kMusic = "{0.0.0.00000000}.{e1}|\\Device\\HarddiskVolume1\\music.exe%b{00000000-0000}";
+
+// A damaged journal at the start is dropped without touching a level; then the page ducks and
+// stops, and quits while ducked: levels down and back each time, every interface released.
+TEST_F(ProgramDuck, DuckStopAndQuitRestoreAndReleaseEverything) {
+  script({{kGame, startGame("game.exe"), 0.8f}, {kMusic, startGame("music.exe"), 0.5f}});
+  createFolder(stage.base).value();
+  writeFile(journalPath, "brenthollow ducked levels 1\n3f800000 3f000000 0 game.exe " + kGame + "\n").value();
+  start();
+  EXPECT_TRUE(waitFor([&] { return !fileExists(journalPath); }, 10000)) << "the damaged journal stayed";
+  EXPECT_EQ(level(kGame), 0.8f);
+
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f && level(kMusic) == 0.5f * 0.7f; }, 10000));
+  EXPECT_EQ(journal().size(), 2u);
+  fromVoice("duck:0");
+  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f && level(kMusic) == 0.5f; }, 10000));
+  EXPECT_TRUE(waitFor([&] { return !fileExists(journalPath); }, 5000));
+  EXPECT_TRUE(allReleased());
+
+  fromVoice("duck:100");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.0f; }, 10000));
+  fromVoice("quit");
+  EXPECT_EQ(procs.back().wait(10000), 0);
+  EXPECT_EQ(level(kGame), 0.8f);
+  EXPECT_EQ(level(kMusic), 0.5f);
+  EXPECT_FALSE(fileExists(journalPath));
+  EXPECT_TRUE(allReleased());
+}
+
+// Ended by TerminateProcess while ducked; meanwhile the game restarted (a new session with the
+// same identifier and the lowered level the service kept) and the user set the music's level by
+// hand. The next start puts the game back and leaves the user's level alone.
+TEST_F(ProgramDuck, ATerminatedProgramsLevelsComeBackAtTheNextStart) {
+  script({{kGame, startGame("game.exe"), 0.8f}, {kMusic, startGame("music.exe"), 0.5f}});
+  start();
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f && level(kMusic) == 0.5f * 0.7f; }, 10000));
+  terminateProgram();
+  DWORD restarted = startGame("game.exe");
+  change(kGame, [&](fakeaudio::session& s) { s.pid = restarted; });
+  change(kMusic, [](fakeaudio::session& s) { s.level = 0.2f; });
+  EXPECT_EQ(journal().size(), 2u);
+
+  start();
+  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f; }, 10000));
+  EXPECT_TRUE(waitFor([&] { return !fileExists(journalPath); }, 10000));
+  EXPECT_EQ(level(kMusic), 0.2f);
+}
+
+// The headset is unplugged while ducked and the program quits: the levels cannot be put back,
+// so the journal keeps them, and the next start restores them once the device is back.
+TEST_F(ProgramDuck, ADeviceGoneAtTheRestoreIsRestoredAtTheNextStart) {
+  script({{kGame, startGame("game.exe"), 0.8f}});
+  start();
+  toVoice();
+  fromVoice("duck:50");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.4f; }, 10000));
+  change(kGame, [](fakeaudio::session& s) { s.gone = true; });
+  fromVoice("quit");
+  EXPECT_EQ(procs.back().wait(10000), 0);
+  auto kept = journal();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].id, kGame);
+  EXPECT_EQ(kept[0].orig, 0.8f);
+
+  change(kGame, [](fakeaudio::session& s) { s.gone = false; });
+  start();
+  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f; }, 10000));
+  EXPECT_TRUE(waitFor([&] { return !fileExists(journalPath); }, 10000));
+}
+
+// Leaving the voice page while ducked ends the ducking as a "duck:0" would; the session's end
+// puts the levels back before the window procedure returns.
+TEST_F(ProgramDuck, LeavingTheVoicePageOrTheSessionEndingRestores) {
+  script({{kGame, startGame("game.exe"), 0.8f}});
+  start();
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f; }, 10000));
+  ASSERT_EQ(stage.standIn("navigate https://elsewhere.example/"), 1);
+  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f; }, 10000)) << "the ducking outlived the page";
+
+  // The voice page is trusted only when the launcher sends the view there.
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f; }, 10000));
+  SendMessageW(hostWindow(), WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(level(kGame), 0.8f);
+  EXPECT_FALSE(fileExists(journalPath));
+}
+
+}  // namespace
+}  // namespace bh::test
