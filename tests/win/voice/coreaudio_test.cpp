@@ -12,6 +12,29 @@
 namespace bh::test {
 namespace {
 
+// The program's worker over the adapter, on a thread of its own in the multithreaded apartment;
+// ended and joined on every way out of a test.
+struct workerRun {
+  explicit workerRun(duckJournal& journal)
+      : service([this, &journal](duckQueue& q) {
+          thread = std::thread([this, &journal, &q] {
+            com_init com(COINIT_MULTITHREADED);
+            duckLoop(q, *coreAudio(), journal, clock, [this] { return running.load(); });
+          });
+        }) {}
+  ~workerRun() { end(); }
+  void end() {
+    if (!thread.joinable()) return;
+    running = false;
+    service.set(false, 0);  // wakes the worker to see that it should end
+    thread.join();
+  }
+  steadyDuckClock clock;
+  std::atomic<bool> running{true};
+  std::thread thread;
+  duckService service;
+};
+
 class CoreAudio : public ::testing::Test {
  protected:
   ScratchDir dir{"coreaudio"};
@@ -100,15 +123,8 @@ TEST_F(CoreAudio, TheScanSeesEachSessionAndReleasesEverything) {
 
 // The worker as the program runs it: its own thread, the queue, the journal file, the exit stop.
 TEST_F(CoreAudio, DuckAndStopLowerAndRestoreAndLeaveNoJournal) {
-  steadyDuckClock clock;
-  std::atomic<bool> running{true};
-  std::thread worker;
-  duckService service([&](duckQueue& q) {
-    worker = std::thread([&] {
-      com_init com(COINIT_MULTITHREADED);
-      duckLoop(q, *coreAudio(), journal, clock, [&] { return running.load(); });
-    });
-  });
+  workerRun run(journal);
+  duckService& service = run.service;
   service.set(true, 30);
   ASSERT_TRUE(waitFor([&] { return level(gameId) == 0.8f * 0.7f; }, 10000));
   auto entries = parseDuckJournal(readFile(journalPath).value_or(""));
@@ -121,31 +137,20 @@ TEST_F(CoreAudio, DuckAndStopLowerAndRestoreAndLeaveNoJournal) {
   EXPECT_TRUE(service.stop(duckStopBound));
   EXPECT_EQ(level(gameId), 0.8f);
   EXPECT_FALSE(fileExists(journalPath));
-  running = false;
-  service.set(false, 0);
-  worker.join();
+  run.end();
   expectAllReleased();
 }
 
 // The headset is unplugged while ducked: the restore fails, the entry stays, and the next start's
 // replay puts the level back once the device is there again.
 TEST_F(CoreAudio, ADeviceGoneDuringTheRestoreIsRestoredByTheReplay) {
-  steadyDuckClock clock;
-  std::atomic<bool> running{true};
-  std::thread worker;
-  duckService service([&](duckQueue& q) {
-    worker = std::thread([&] {
-      com_init com(COINIT_MULTITHREADED);
-      duckLoop(q, *coreAudio(), journal, clock, [&] { return running.load(); });
-    });
-  });
+  workerRun run(journal);
+  duckService& service = run.service;
   service.set(true, 50);
   ASSERT_TRUE(waitFor([&] { return level(gameId) == 0.4f; }, 10000));
   setGone(gameId, true);
   EXPECT_TRUE(service.stop(duckStopBound));
-  running = false;
-  service.set(false, 0);
-  worker.join();
+  run.end();
   auto kept = parseDuckJournal(readFile(journalPath).value_or(""));
   ASSERT_TRUE(kept);
   ASSERT_EQ(kept->size(), 1u);

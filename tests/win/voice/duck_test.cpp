@@ -64,8 +64,8 @@ TEST(DuckCoreAudio, WithoutADeviceTheWholePathChangesNothing) {
   Sleep(200);
   duckSet(false, 0);
   auto start = std::chrono::steady_clock::now();
-  duckStop();  // gives the worker its 800 ms
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(780));
+  duckStop();  // returns once the worker has answered, well within its bound
+  EXPECT_LT(std::chrono::steady_clock::now() - start, duckStopBound);
   duckSet(true, 30);  // still taking requests
   Sleep(150);
   EXPECT_FALSE(haveDevice());

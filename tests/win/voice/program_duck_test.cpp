@@ -10,18 +10,32 @@ namespace bh::test {
 namespace {
 
 const std::string kVoice = "https://voice.example/g/1/voice?app=1";
-const wchar_t* kClassKey = L"Software\\Classes\\CLSID\\{BCDE0395-E52F-467C-8E3D-C4579291692E}";
 
-// The fake enumerator stands in for the system's class for this user while the test runs.
+// The fake enumerator stands in for the system's class while the test runs. On Windows a class
+// under the user's own Classes key takes precedence over the machine's; Wine reads classes from
+// the machine's key only, so there the test prefix's own entry is swapped and put back afterwards.
 class FakeAudioClass {
  public:
   FakeAudioClass() {
-    std::wstring server = std::wstring(kClassKey) + L"\\InprocServer32";
     std::wstring dll = wide(toolPath("fake_audio.dll"));
-    RegSetKeyValueW(HKEY_CURRENT_USER, server.c_str(), nullptr, REG_SZ, dll.c_str(), DWORD((dll.size() + 1) * 2));
-    RegSetKeyValueW(HKEY_CURRENT_USER, server.c_str(), L"ThreadingModel", REG_SZ, L"Both", 10);
+    DWORD size = sizeof old_;
+    had_ = RegGetValueW(HKEY_LOCAL_MACHINE, server().c_str(), nullptr, RRF_RT_REG_SZ, nullptr, old_, &size) ==
+           ERROR_SUCCESS;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      RegSetKeyValueW(root, server().c_str(), nullptr, REG_SZ, dll.c_str(), DWORD((dll.size() + 1) * 2));
+      RegSetKeyValueW(root, server().c_str(), L"ThreadingModel", REG_SZ, L"Both", 10);
+    }
   }
-  ~FakeAudioClass() { RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey); }
+  ~FakeAudioClass() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\Classes\\") + kClass).c_str());
+    if (had_) RegSetKeyValueW(HKEY_LOCAL_MACHINE, server().c_str(), nullptr, REG_SZ, old_, DWORD((wcslen(old_) + 1) * 2));
+  }
+
+ private:
+  static std::wstring server() { return std::wstring(L"Software\\Classes\\") + kClass + L"\\InprocServer32"; }
+  static constexpr const wchar_t* kClass = L"CLSID\\{BCDE0395-E52F-467C-8E3D-C4579291692E}";
+  wchar_t old_[MAX_PATH * 2] = {};
+  bool had_ = false;
 };
 
 class ProgramDuck : public ::testing::Test {

@@ -61,13 +61,28 @@ inline std::string folder() {
 }
 
 // Written whole and moved into place, so a reader in the other process never sees half of it.
+// Readers share deletion, so the move never waits on them; a reader of another kind (a test's
+// plain read) only delays it.
 inline void writeWhole(const std::string& path, const std::string& text) {
-  std::string next = path + "." + std::to_string(GetCurrentProcessId()) + ".new";
+  std::string next = path + "." + std::to_string(GetCurrentProcessId()) + "." +
+                     std::to_string(GetCurrentThreadId()) + ".new";
   {
     std::ofstream out(next, std::ios::binary | std::ios::trunc);
     out << text;
   }
-  MoveFileExA(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  for (int i = 0; i < 500 && !MoveFileExA(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING); ++i) Sleep(2);
+}
+
+inline std::string readWhole(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return {};
+  std::string out;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
+  CloseHandle(f);
+  return out;
 }
 
 inline std::string levelText(float f) {
@@ -104,12 +119,7 @@ inline std::string text(const state& s) {
   return out;
 }
 
-inline state load() {
-  std::ifstream in(folder() + "\\sessions.txt", std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str());
-}
+inline state load() { return parse(readWhole(folder() + "\\sessions.txt")); }
 inline void save(const state& s) { writeWhole(folder() + "\\sessions.txt", text(s)); }
 
 struct counts {
