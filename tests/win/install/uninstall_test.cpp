@@ -22,11 +22,25 @@ class Uninstall : public InstallTest {
 
 TEST_F(Uninstall, AnsweredYesRemovesEverything) {
   std::vector<SeenBox> boxes;
+  // What the running copies left (lowered audio levels) is acted on once they are stopped and
+  // before anything of the folder goes.
+  int hooked = 0;
+  std::size_t stopsBefore = 0;
+  bool folderThen = false, askedDoneBefore = true;
   {
     BoxAnswerer probe(IDYES);
-    uninstall();
+    uninstall([&] {
+      ++hooked;
+      stopsBefore = callsOf("powershell.exe").size();
+      folderThen = fileExists(exe);
+      askedDoneBefore = probe.boxes().size() > 1;
+    });
     boxes = probe.boxes();
   }
+  EXPECT_EQ(hooked, 1);
+  EXPECT_EQ(stopsBefore, 1u);
+  EXPECT_TRUE(folderThen);
+  EXPECT_FALSE(askedDoneBefore);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, tr("ask"));
   EXPECT_TRUE(boxes[0].yesNo);
@@ -51,7 +65,7 @@ TEST_F(Uninstall, AnsweredYesRemovesEverything) {
 TEST_F(Uninstall, AnsweredNoChangesNothing) {
   {
     BoxAnswerer probe(IDNO);
-    uninstall();
+    uninstall([] { ADD_FAILURE() << "acted on a declined uninstall"; });
     auto boxes = probe.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, tr("ask"));
