@@ -58,6 +58,7 @@ inline constexpr Slot<HRESULT(IUnknown**)> getSettings{3};
 inline constexpr GetText getSource{4};
 inline constexpr Slot<HRESULT(LPCWSTR)> navigate{5};
 inline constexpr Event addNavigationStarting{7};
+inline constexpr Event addContentLoading{9};
 inline constexpr Event addNavigationCompleted{15};
 inline constexpr Event addPermissionRequested{23};
 inline constexpr Event addProcessFailed{25};
@@ -77,6 +78,7 @@ inline constexpr GetText tryGetWebMessageAsString{5};
 // ICoreWebView2NewWindowRequestedEventArgs
 inline constexpr GetText newWindowUri{3};
 inline constexpr Slot<HRESULT(BOOL)> putHandled{6};
+inline constexpr Slot<HRESULT(BOOL*)> newWindowIsUserInitiated{8};
 // ICoreWebView2PermissionRequestedEventArgs
 inline constexpr GetText permissionUri{3};
 inline constexpr Slot<HRESULT(int*)> getPermissionKind{4};
@@ -85,9 +87,12 @@ inline constexpr Slot<HRESULT(int)> putState{7};  // 1: allow
 inline constexpr Slot<HRESULT(int*)> getProcessFailedKind{3};
 // ICoreWebView2NavigationStartingEventArgs
 inline constexpr GetText navigationUri{3};
+inline constexpr Slot<HRESULT(BOOL*)> navigationIsUserInitiated{4};
 inline constexpr Slot<HRESULT(BOOL*)> getIsRedirected{5};
 inline constexpr Slot<HRESULT(BOOL)> putCancel{8};
 inline constexpr Slot<HRESULT(UINT64*)> getNavigationId{9};
+// ICoreWebView2ContentLoadingEventArgs
+inline constexpr Slot<HRESULT(UINT64*)> contentLoadingNavigationId{4};
 }  // namespace wv
 
 // A callback object the runtime can call: completion handlers get (result, object), event

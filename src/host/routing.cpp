@@ -1,6 +1,9 @@
 #include "host/routing.h"
 
 #include <array>
+
+#include "base/text.h"
+#include "base/url.h"
 #include <utility>
 
 namespace bh {
@@ -42,10 +45,30 @@ bool externalAllowed(std::string_view a) {
          a.starts_with("mailto:");
 }
 
+std::optional<std::string> externalAddress(std::string_view a) {
+  if (!externalAllowed(a) || !parseUrl(a)) return std::nullopt;
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto b = static_cast<unsigned char>(a[i]);
+    bool escape = b <= 0x20 || b >= 0x7F || std::string_view("\"<>\\^`{|}").find(char(b)) != std::string_view::npos ||
+                  (b == '%' && !(i + 2 < a.size() && hex(a[i + 1]) && hex(a[i + 2])));
+    if (!escape) {
+      out += char(b);
+      continue;
+    }
+    out += '%';
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
 NavAction navigationAction(std::string_view a) {
-  if (a.starts_with("steam://") || a.starts_with("mailto:")) return NavAction::cancelAndOpen;
-  // Game-client links are stopped: the view must never load them, and nothing opens them.
-  if (a.starts_with("fivem://")) return NavAction::cancel;
+  // Schemes are matched without regard to case: stopping too much is safe, loading is not.
+  if (startsWithFold(a, "steam:") || startsWithFold(a, "mailto:")) return NavAction::cancelAndOpen;
+  if (startsWithFold(a, "zindrel:") || startsWithFold(a, "fivem:")) return NavAction::cancel;
   return NavAction::proceed;
 }
 

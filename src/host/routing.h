@@ -47,7 +47,17 @@ Routed routeMessage(const std::string& text, Sender from, const Routes& routes);
 // Addresses the system may open: "https://", "http://", "steam://", "mailto:" (exact case).
 bool externalAllowed(std::string_view address);
 
-// What happens to a navigation the view is about to start.
+// The form of an allowed address that is handed to the system: it must parse as a URL, and it is
+// written out again with every byte that a URL cannot carry as it stands (blanks, quotes, control
+// and non-ASCII bytes, a "%" that starts no escape) percent-escaped. The shell puts the address
+// into the handler's command line, so a quote or blank left in it would make extra arguments for
+// the mail program or the Steam client. Nothing for an address that is not allowed.
+std::optional<std::string> externalAddress(std::string_view address);
+
+// What happens to a navigation the view is about to start: addresses of other programs never load
+// in the view. "steam:" and "mailto:" may go to their program; a "zindrel:" link would hand the
+// page to this program as a server through its own link handler, and game-client links are only
+// stopped.
 enum class NavAction { proceed, cancelAndOpen, cancel };
 NavAction navigationAction(std::string_view address);
 

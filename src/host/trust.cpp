@@ -84,16 +84,57 @@ Sender PageTrust::senderOf(std::string_view source) const {
   return Sender::untrusted;
 }
 
+bool PageTrust::isVoicePage(std::string_view address) const {
+  std::string origin = httpsOrigin(address);
+  return !origin.empty() && origin == voiceOrigin_;
+}
+
+bool PageTrust::opening(std::string_view source, std::string_view text) {
+  if (!text.starts_with(kOpeningPrefix) || !isLauncher(source)) return false;
+  std::string_view address = text.substr(kOpeningPrefix.size());
+  // The launcher opens web addresses only; anything else it names arms nothing.
+  if (address.starts_with("https://") || address.starts_with("http://")) announced_ = std::string(address);
+  else announced_.reset();
+  return true;
+}
+
 void PageTrust::navigationStarting(std::string_view address, bool redirected, uint64_t id, std::string_view current) {
-  if (redirected) {
-    // The voice page is where the launcher's navigation lands, so its redirects move the origin.
-    if (following_ && id == followedId_) voiceOrigin_ = httpsOrigin(address);
+  // A redirect hop is part of the navigation it belongs to; what counts is where it commits.
+  if (redirected) return;
+  if (announced_ && isLauncher(current) && address == *announced_) {
+    announced_.reset();
+    voiceOrigin_.clear();
+    chain_ = true;
+    chainShowing_ = false;
+    chainNavigation_ = id;
     return;
   }
-  following_ = isLauncher(current) && isVoiceLink(address);
-  if (!following_) return;
-  followedId_ = id;
-  voiceOrigin_ = httpsOrigin(address);
+  // A navigation that a chain document starts (a sign-in form sent, a script moving on) stays in
+  // the chain. Any other (a link dropped on the window, a history step, the launcher's navigation
+  // overtaken) leaves it, and the chain is over.
+  if (chain_ && chainShowing_) chainNavigation_ = id;
+  else chain_ = false;
+}
+
+void PageTrust::documentCommitted(std::string_view address, uint64_t id) {
+  bool inChain = chain_ && id == chainNavigation_;
+  chain_ = chainShowing_ = false;
+  if (isLauncher(address)) {
+    // Back at the launcher: whatever it opens next starts afresh.
+    voiceOrigin_.clear();
+    announced_.reset();
+    return;
+  }
+  if (!inChain) return;
+  if (isVoiceLink(address)) {
+    voiceOrigin_ = httpsOrigin(address);
+    return;
+  }
+  chain_ = chainShowing_ = true;
+}
+
+bool PageTrust::externalLaunchAllowed(std::string_view from, bool userInitiated) const {
+  return userInitiated && senderOf(from) != Sender::untrusted;
 }
 
 bool PageTrust::permissionAllowed(std::string_view address, int kind) const {

@@ -100,20 +100,27 @@ void windowCommand(appWin& w, const Command& c) {
 
 // WebMessageReceived: messages from documents the host does not trust are dropped unread.
 uintptr_t onWebMessage(appWin& w, IUnknown* args) {
-  Sender from = w.trust->senderOf(getText(args, wv::messageSource));
+  std::string source = getText(args, wv::messageSource);
+  Sender from = w.trust->senderOf(source);
   if (from == Sender::untrusted) return S_OK;
   unique_cotaskmem_string raw;
   HRESULT hr = vcall(args, wv::tryGetWebMessageAsString, raw.put());
   if (hr != S_OK || !raw) return S_OK;
-  routeMessage(wstr(raw.get()), from, w.routes);
+  std::string text = wstr(raw.get());
+  if (w.trust->opening(source, text)) return S_OK;
+  routeMessage(text, from, w.routes);
   return S_OK;
 }
 
-// NewWindowRequested: no window is ever made; the address may go to the system.
-uintptr_t onNewWindow(IUnknown* args) {
+// NewWindowRequested: no window is ever made. The address may go to the system only when the
+// document on top is trusted and a user's gesture asked for it: a script or an advertising frame
+// opening windows on its own opens no program.
+uintptr_t onNewWindow(appWin& w, IUnknown* args) {
   std::string uri = getText(args, wv::newWindowUri);
   vcall(args, wv::putHandled, TRUE);
-  openExternal(uri);
+  BOOL user = FALSE;
+  if (vcall(args, wv::newWindowIsUserInitiated, &user) != S_OK) user = FALSE;
+  if (w.trust->externalLaunchAllowed(getText(w.webview.get(), wv::getSource), user != FALSE)) openExternal(uri);
   return S_OK;
 }
 
@@ -132,27 +139,35 @@ uintptr_t onTitle(appWin& w) {
   return S_OK;
 }
 
-// The top document is the voice page the host trusts: a trusted sender that is not one of the
-// program's own (file) pages.
-bool isTrustedVoicePage(appWin& w, const std::string& address) {
-  return !httpsOrigin(address).empty() && w.trust->senderOf(address) != Sender::untrusted;
-}
-
 uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
   std::string uri = getText(args, wv::navigationUri);
+  std::string current = getText(w.webview.get(), wv::getSource);
+  NavAction act = navigationAction(uri);
+  if (act != NavAction::proceed) {
+    // Addresses for other programs never load in the view, and what never loads moves no trust.
+    vcall(args, wv::putCancel, TRUE);
+    BOOL user = FALSE;
+    if (vcall(args, wv::navigationIsUserInitiated, &user) != S_OK) user = FALSE;
+    if (act == NavAction::cancelAndOpen && w.trust->externalLaunchAllowed(current, user != FALSE)) openExternal(uri);
+    return S_OK;
+  }
   BOOL redirected = FALSE;
   UINT64 id = 0;
   vcall(args, wv::getIsRedirected, &redirected);
   vcall(args, wv::getNavigationId, &id);
-  std::string current = getText(w.webview.get(), wv::getSource);
-  bool leavingVoice = isTrustedVoicePage(w, current);
-  w.trust->navigationStarting(uri, redirected != FALSE, id, current);
-  NavAction act = navigationAction(uri);
-  if (act != NavAction::proceed) vcall(args, wv::putCancel, TRUE);
-  else w.lastAddress = uri;
   // The voice page is being left (another address, or a reload): what it asked for ends with it.
-  if (act == NavAction::proceed && leavingVoice && w.routes.pageGone) w.routes.pageGone();
-  if (act == NavAction::cancelAndOpen) openExternal(uri);
+  if (!redirected && w.trust->isVoicePage(current) && w.routes.pageGone) w.routes.pageGone();
+  w.trust->navigationStarting(uri, redirected != FALSE, id, current);
+  w.lastAddress = uri;
+  return S_OK;
+}
+
+// ContentLoading: a navigation has committed its new document, before any of its scripts run,
+// so its first messages already meet the trust it earns.
+uintptr_t onContentLoading(appWin& w, IUnknown* args) {
+  UINT64 id = 0;
+  if (vcall(args, wv::contentLoadingNavigationId, &id) != S_OK) return S_OK;
+  w.trust->documentCommitted(getText(w.webview.get(), wv::getSource), id);
   return S_OK;
 }
 
@@ -216,12 +231,13 @@ void setUpView(appWin& w) {
     vcall(settings.get(), wv::putIsZoomControlEnabled, FALSE);
   }
   addEvent(w, wv::addWebMessageReceived, [&w](IUnknown* a) { return onWebMessage(w, a); });
-  addEvent(w, wv::addNewWindowRequested, [](IUnknown* a) { return onNewWindow(a); });
+  addEvent(w, wv::addNewWindowRequested, [&w](IUnknown* a) { return onNewWindow(w, a); });
   addEvent(w, wv::addPermissionRequested, [&w](IUnknown* a) { return onPermission(w, a); });
   addEvent(w, wv::addDocumentTitleChanged, [&w](IUnknown*) { return onTitle(w); });
   addEvent(w, wv::addNavigationStarting, [&w](IUnknown* a) { return onNavigationStarting(w, a); });
   addEvent(w, wv::addProcessFailed, [&w](IUnknown* a) { return onProcessFailed(w, a); });
   addEvent(w, wv::addNavigationCompleted, [&w](IUnknown*) { return onNavigationCompleted(w); });
+  addEvent(w, wv::addContentLoading, [&w](IUnknown* a) { return onContentLoading(w, a); });
   w.resize();
   vcall(w.controller.get(), wv::putIsVisible, TRUE);
   if (!w.start.empty()) w.navigate(w.start);
@@ -342,8 +358,9 @@ void appWin::navigate(const std::string& address) {
 }
 
 void openExternal(const std::string& address) {
-  if (!externalAllowed(address)) return;
-  u16p p(address);
+  auto safe = externalAddress(address);
+  if (!safe) return;
+  u16p p(*safe);
   if (p) ShellExecuteW(nullptr, L"open", p, nullptr, nullptr, SW_SHOWNORMAL);
 }
 

@@ -372,6 +372,36 @@ test('keyboard: Tab reaches a card and Enter opens it', async () => {
   await p.context.close();
 });
 
+test('with the bridge the page names the exact address it opens, just before it goes there', async () => {
+  const seed = { 'zrk.auto': '0', 'zrk.servers': JSON.stringify([{ u: B, n: 'FragZone' }]) };
+  const p = await launcher({ seed });
+  // What the page posts, kept across its navigations (each document has its own __sent).
+  const posted = [];
+  await p.page.exposeFunction('__record', (m) => posted.push(m));
+  await p.page.addInitScript(() => {
+    const send = window.chrome.webview.postMessage;
+    window.chrome.webview.postMessage = (m) => { send(m); window.__record(m); };
+  });
+  const opens = () => posted.filter((m) => m.startsWith('open:'));
+  const ways = [
+    ['the add form, with a key', async () => { await p.page.fill('#link', ` ${C}/?k=a b&c `); await p.page.click('#addf button'); }],
+    ['a card', async () => { await p.page.click('#list .card:nth-child(2)'); }],
+    ['an address handed over by a second start', async () => {
+      await p.page.evaluate((f) => { location.hash = f; }, 'open=' + formEncode(A));
+    }],
+  ];
+  for (const [how, act] of ways) {
+    await p.go();
+    posted.length = 0;
+    await act();
+    await p.page.waitForURL((u) => u.protocol === 'https:');
+    assert.deepEqual(opens(), ['open:' + p.page.url()], how);
+    assert.equal(posted.at(-1), 'open:' + p.page.url(), how + ': nothing after it');
+  }
+  assert.deepEqual(p.errors, []);
+  await p.context.close();
+});
+
 test('window buttons, drag and double click with the bridge; "max:" swaps the icon', async () => {
   const p = await launcher({ seed: { 'zrk.auto': '0' } });
   const { page } = p;

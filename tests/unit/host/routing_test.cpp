@@ -81,12 +81,37 @@ TEST(Routing, OnlyFourSchemesLeaveForTheSystem) {
 }
 
 TEST(Routing, NavigationsToOtherProgramsAreStoppedInTheView) {
-  EXPECT_EQ(navigationAction("steam://run/10"), NavAction::cancelAndOpen);
-  EXPECT_EQ(navigationAction("mailto:a@b.c"), NavAction::cancelAndOpen);
-  EXPECT_EQ(navigationAction("fivem://connect/1.2.3.4"), NavAction::cancel);
-  EXPECT_EQ(navigationAction("https://a.b/g/1/voice"), NavAction::proceed);
-  EXPECT_EQ(navigationAction("file:///C:/x/index.html"), NavAction::proceed);
-  EXPECT_EQ(navigationAction("FIVEM://x"), NavAction::proceed);
+  struct Case { const char* address; NavAction want; } cases[] = {
+      {"steam://run/10", NavAction::cancelAndOpen},
+      {"mailto:a@b.c", NavAction::cancelAndOpen},
+      {"MailTo:a@b.c", NavAction::cancelAndOpen},
+      {"fivem://connect/1.2.3.4", NavAction::cancel},
+      {"FIVEM://x", NavAction::cancel},
+      // The program's own link scheme would hand the page to it as a server.
+      {"zindrel://open/?u=https%3A%2F%2Fevil.example%2Fg%2F1%2Fvoice", NavAction::cancel},
+      {"ZINDREL:open", NavAction::cancel},
+      {"https://a.b/g/1/voice", NavAction::proceed},
+      {"https://a.b/zindrel://x", NavAction::proceed},
+      {"file:///C:/x/index.html", NavAction::proceed},
+  };
+  for (auto c : cases) EXPECT_EQ(navigationAction(c.address), c.want) << c.address;
+}
+
+TEST(Routing, ExternalAddressesAreWrittenOutWithoutQuotesOrBlanks) {
+  struct Case { const char* in; const char* want; } cases[] = {
+      {"https://a.b/x?y=1#z", "https://a.b/x?y=1#z"},
+      {"mailto:a@b.example?subject=Hi%20there", "mailto:a@b.example?subject=Hi%20there"},
+      // A quote or blank would end the mail program's quoted argument and start new ones.
+      {"mailto:a@b.example?subject=x\" --flag \"y", "mailto:a@b.example?subject=x%22%20--flag%20%22y"},
+      {"steam://run/10//\"-silent", "steam://run/10//%22-silent"},
+      {"mailto:a@b.example?subject=100%&body=%4", "mailto:a@b.example?subject=100%25&body=%254"},
+      {"https://a.b/<x>{|}^`\\", "https://a.b/%3Cx%3E%7B%7C%7D%5E%60%5C"},
+      {"https://a.b/J\xC3\xB6rg", "https://a.b/J%C3%B6rg"},
+  };
+  for (auto c : cases) EXPECT_EQ(externalAddress(c.in).value_or("<none>"), c.want) << c.in;
+  for (const char* no : {"javascript:alert(1)", "HTTPS://a.b/", "file:///C:/x", "zindrel://open/",
+                         "mailto:a@b.example\r\n/c", "https://a.b/%zz"})
+    EXPECT_FALSE(externalAddress(no)) << no;
 }
 
 TEST(Routing, CopyDataTakesOnlyTheLauncherAddress) {

@@ -68,67 +68,149 @@ TEST(Trust, OwnPagesAreTrustedByFolder) {
   EXPECT_FALSE(t.isLauncher(kSetupPage));
 }
 
-TEST(Trust, VoiceOriginComesOnlyFromTheLauncherNavigation) {
-  PageTrust t(kApp, kSetup);
-  // Before the launcher sends the view anywhere, no site is trusted.
-  EXPECT_EQ(t.senderOf("https://voice.example/g/1/voice"), Sender::untrusted);
+// The top document of a view as the runtime reports it: starting events (the first, then one per
+// redirect hop, with the same navigation id), then the commit. A script of steps drives it:
+//   "open A"       the launcher page (or `from`, when given as "open A from S") names A
+//   "go A B.."     a navigation to A with redirect hops B.., committed at the last address
+//   "start A"      a navigation starts and is then overtaken (never commits)
+//   "+ X" / "- X"  the document at X is / is not trusted (messages, the four permission kinds)
+struct View {
+  PageTrust t{kApp, kSetup};
+  std::string current = kLauncher;
+  uint64_t nextId = 1;
 
-  t.navigationStarting("https://voice.example/g/1/voice?app=1", false, 7, kLauncher);
-  EXPECT_EQ(t.senderOf("https://voice.example/g/1/voice?app=1"), Sender::page);
-  EXPECT_EQ(t.senderOf("https://VOICE.example:443/other/page"), Sender::page);  // same origin
-  EXPECT_EQ(t.senderOf("https://voice.example:8443/g/1/voice"), Sender::untrusted);
-  EXPECT_EQ(t.senderOf("http://voice.example/g/1/voice"), Sender::untrusted);
-  EXPECT_EQ(t.senderOf("https://evil.example/g/1/voice"), Sender::untrusted);
+  void go(const std::vector<std::string>& hops) {
+    uint64_t id = nextId++;
+    for (std::size_t i = 0; i < hops.size(); ++i) t.navigationStarting(hops[i], i > 0, id, current);
+    current = hops.back();
+    t.documentCommitted(current, id);
+  }
+  bool trusted(const std::string& at) const {
+    bool page = t.senderOf(at) == Sender::page, voice = t.isVoicePage(at);
+    bool perms = t.permissionAllowed(at, kPermMicrophone) && t.permissionAllowed(at, kPermCamera) &&
+                 t.permissionAllowed(at, kPermNotifications) && t.permissionAllowed(at, kPermClipboardRead);
+    bool none = !page && !voice && !t.permissionAllowed(at, kPermMicrophone) && !t.permissionAllowed(at, kPermCamera) &&
+                !t.permissionAllowed(at, kPermNotifications) && !t.permissionAllowed(at, kPermClipboardRead);
+    EXPECT_TRUE((page && voice && perms) || none) << at << ": partly trusted";
+    return page && voice && perms;
+  }
+  void run(const std::vector<std::string>& steps) {
+    for (const std::string& step : steps) {
+      std::vector<std::string> w;
+      for (std::size_t i = 0; i < step.size();) {
+        std::size_t j = step.find(' ', i);
+        if (j == std::string::npos) j = step.size();
+        w.push_back(step.substr(i, j - i));
+        i = j + 1;
+      }
+      if (w[0] == "open") {
+        std::string from = w.size() > 3 ? w[3] : std::string(kLauncher);
+        EXPECT_EQ(t.opening(from, "open:" + w[1]), from == kLauncher) << step;
+      } else if (w[0] == "go") {
+        go({w.begin() + 1, w.end()});
+      } else if (w[0] == "start") {
+        t.navigationStarting(w[1], false, nextId++, current);
+      } else if (w[0] == "+") {
+        EXPECT_TRUE(trusted(w[1])) << step;
+      } else if (w[0] == "-") {
+        EXPECT_FALSE(trusted(w[1])) << step;
+      } else {
+        ADD_FAILURE() << "bad step " << step;
+      }
+    }
+  }
+};
 
-  // The voice page links elsewhere: that site stays untrusted, even with a voice-looking path,
-  // and the voice origin stays what it was.
-  t.navigationStarting("https://evil.example/g/9/voice", false, 8, "https://voice.example/g/1/voice?app=1");
-  EXPECT_EQ(t.senderOf("https://evil.example/g/9/voice"), Sender::untrusted);
-  EXPECT_EQ(t.senderOf("https://voice.example/g/1/voice"), Sender::page);
+TEST(Trust, SignInChains) {
+  const std::string L = kLauncher;
+  struct Case { const char* name; std::vector<std::string> steps; } cases[] = {
+      {"plain voice link",
+       {"- https://v.example/g/1/voice", "open https://v.example/g/1/voice?app=1", "- https://v.example/g/1/voice",
+        "go https://v.example/g/1/voice?app=1", "+ https://v.example/g/1/voice?app=1", "+ https://V.example:443/other",
+        "- https://v.example:8443/g/1/voice", "- http://v.example/g/1/voice", "- https://evil.example/g/1/voice"}},
+      {"http to https",
+       {"open http://v.example/g/1/voice?app=1", "go http://v.example/g/1/voice?app=1 https://v.example/g/1/voice?app=1",
+        "+ https://v.example/g/1/voice", "- http://v.example/g/1/voice"}},
+      {"a voice page on another host",
+       {"open https://panel.example/g/5/voice?app=1",
+        "go https://panel.example/g/5/voice?app=1 https://voice.cdn.example/x/g/5/voice",
+        "+ https://voice.cdn.example/x/g/5/voice", "- https://panel.example/g/5/voice"}},
+      {"panel, provider, a form sent, back to the panel",
+       {"open https://panel.example/g/1/voice?app=1",
+        "go https://panel.example/g/1/voice?app=1 https://panel.example/login https://id.example/authorize?c=1",
+        "- https://id.example/authorize?c=1", "- https://panel.example/g/1/voice",
+        "go https://id.example/login/submit https://panel.example/callback?code=x https://panel.example/g/1/voice?app=1",
+        "+ https://panel.example/g/1/voice?app=1", "- https://id.example/authorize?c=1", "- https://id.example/"}},
+      {"the provider shows more pages before the way back",
+       {"open https://panel.example/g/1/voice", "go https://panel.example/g/1/voice https://id.example/a",
+        "go https://id.example/b", "go https://id.example/c https://panel.example/g/1/voice",
+        "+ https://panel.example/g/1/voice", "- https://id.example/c"}},
+      {"a chain that ends on a page that is not a voice page",
+       {"open https://panel.example/g/1/voice", "go https://panel.example/g/1/voice https://id.example/login",
+        "go https://id.example/denied", "- https://id.example/denied", "- https://panel.example/g/1/voice",
+        "- https://id.example/login"}},
+      {"the voice page leads elsewhere: the chain is over",
+       {"open https://v.example/g/1/voice", "go https://v.example/g/1/voice", "go https://evil.example/g/9/voice",
+        "- https://evil.example/g/9/voice", "+ https://v.example/g/1/voice", "go https://evil.example/x https://v2.example/g/2/voice",
+        "- https://v2.example/g/2/voice"}},
+      {"a dropped link and a Forward step while the launcher shows",
+       {"go https://drop.example/g/3/voice", "- https://drop.example/g/3/voice", "go " + L,
+        "go https://old.example/g/1/voice", "- https://old.example/g/1/voice", "go " + L}},
+      {"a navigation other than the named one, even with the launcher's announcement",
+       {"open https://v.example/g/1/voice", "go https://drop.example/g/3/voice", "- https://drop.example/g/3/voice",
+        "go https://v.example/g/1/voice", "- https://v.example/g/1/voice"}},
+      {"the named navigation overtaken by another before it commits",
+       {"open https://v.example/g/1/voice", "start https://v.example/g/1/voice", "go https://drop.example/g/3/voice",
+        "- https://drop.example/g/3/voice"}},
+      {"the address named must be the address opened",
+       {"open https://v.example/g/1/voice", "go https://v.example/g/1/voice?app=1", "- https://v.example/g/1/voice"}},
+      {"no one but the launcher names an address",
+       {"open https://v.example/g/1/voice from https://v.example/g/1/voice", "go https://v.example/g/1/voice",
+        "- https://v.example/g/1/voice", "go " + L, "open https://w.example/g/2/voice from " + std::string(kSetupPage),
+        "go https://w.example/g/2/voice", "- https://w.example/g/2/voice", "go " + L,
+        "open file:///C:/x/y.html", "go file:///C:/x/y.html", "- file:///C:/x/y.html"}},
+      {"the launcher reached again, then a new chain",
+       {"open https://a.example/g/1/voice", "go https://a.example/g/1/voice", "+ https://a.example/g/1/voice",
+        "go " + L, "- https://a.example/g/1/voice", "go https://a.example/g/1/voice", "- https://a.example/g/1/voice",
+        "go " + L, "open https://b.example/g/2/voice", "go https://b.example/g/2/voice", "+ https://b.example/g/2/voice",
+        "- https://a.example/g/1/voice"}},
+      {"back at the launcher in the middle of a chain: it is over",
+       {"open https://panel.example/g/1/voice", "go https://panel.example/g/1/voice https://id.example/login",
+        "go " + L, "go https://id.example/login/submit https://panel.example/g/1/voice",
+        "- https://panel.example/g/1/voice"}},
+      {"a stale announcement does not outlive the launcher document",
+       {"open https://v.example/g/1/voice", "go " + L, "go https://v.example/g/1/voice", "- https://v.example/g/1/voice"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    View v;
+    v.run(c.steps);
+  }
 }
 
-TEST(Trust, RedirectsOfTheLauncherNavigationMoveTheOrigin) {
+TEST(Trust, OnlyTheLaunchersOpenMessageIsTaken) {
   PageTrust t(kApp, kSetup);
-  t.navigationStarting("https://panel.example/g/1/voice?app=1", false, 3, kLauncher);
-  t.navigationStarting("https://voice.panel.example/g/1/voice?app=1", true, 3, kLauncher);
-  EXPECT_EQ(t.senderOf("https://voice.panel.example/g/1/voice"), Sender::page);
-  EXPECT_EQ(t.senderOf("https://panel.example/g/1/voice"), Sender::untrusted);
-  // A redirect of some other navigation changes nothing.
-  t.navigationStarting("https://evil.example/", true, 4, kLauncher);
-  EXPECT_EQ(t.senderOf("https://evil.example/"), Sender::untrusted);
-  // Once another navigation has started, the old one's redirects are no longer followed.
-  t.navigationStarting("https://elsewhere.example/", false, 5, "https://voice.panel.example/g/1/voice");
-  t.navigationStarting("https://evil.example/", true, 3, "https://voice.panel.example/g/1/voice");
-  EXPECT_EQ(t.senderOf("https://evil.example/"), Sender::untrusted);
-  EXPECT_EQ(t.senderOf("https://voice.panel.example/"), Sender::page);
-  // A redirect to plain http trusts nothing.
-  t.navigationStarting("https://b.example/g/2/voice", false, 6, kLauncher);
-  t.navigationStarting("http://b.example/g/2/voice", true, 6, kLauncher);
-  EXPECT_EQ(t.senderOf("http://b.example/g/2/voice"), Sender::untrusted);
-  EXPECT_EQ(t.senderOf("https://b.example/g/2/voice"), Sender::untrusted);
+  EXPECT_TRUE(t.opening(kLauncher, "open:https://v.example/g/1/voice"));
+  EXPECT_FALSE(t.opening(kLauncher, "opened:https://v.example/"));
+  EXPECT_FALSE(t.opening(kLauncher, "Open:https://v.example/"));
+  EXPECT_FALSE(t.opening("https://v.example/g/1/voice", "open:https://v.example/g/1/voice"));
+  EXPECT_FALSE(t.opening(kSetupPage, "open:https://v.example/g/1/voice"));
 }
 
-TEST(Trust, AnotherServerFromTheLauncherReplacesTheOrigin) {
-  PageTrust t(kApp, kSetup);
-  t.navigationStarting("https://a.example/g/1/voice", false, 1, kLauncher);
-  t.navigationStarting(kLauncher, false, 2, "https://a.example/g/1/voice");
-  t.navigationStarting("https://b.example/g/2/voice", false, 3, kLauncher);
-  EXPECT_EQ(t.senderOf("https://b.example/g/2/voice"), Sender::page);
-  EXPECT_EQ(t.senderOf("https://a.example/g/1/voice"), Sender::untrusted);
-  // Not from the launcher page (the setup page, an unknown file), a voice link earns nothing.
-  t.navigationStarting("https://c.example/g/3/voice", false, 4, kSetupPage);
-  t.navigationStarting("https://d.example/g/3/voice", false, 5, "file:///C:/Users/x/index.html");
-  EXPECT_EQ(t.senderOf("https://c.example/g/3/voice"), Sender::untrusted);
-  EXPECT_EQ(t.senderOf("https://d.example/g/3/voice"), Sender::untrusted);
-  // Nor does a link that is not a voice link.
-  t.navigationStarting("https://e.example/g/3/voicex", false, 6, kLauncher);
-  EXPECT_EQ(t.senderOf("https://e.example/"), Sender::untrusted);
+TEST(Trust, ExternalProgramsNeedATrustedDocumentAndAGesture) {
+  View v;
+  v.run({"open https://v.example/g/1/voice", "go https://v.example/g/1/voice"});
+  struct Case { std::string from; bool gesture, want; } cases[] = {
+      {"https://v.example/g/1/voice", true, true},   {"https://v.example/g/1/voice", false, false},
+      {kLauncher, true, true},                       {kLauncher, false, false},
+      {"https://evil.example/g/1/voice", true, false}, {"about:blank", true, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(v.t.externalLaunchAllowed(c.from, c.gesture), c.want) << c.from << " " << c.gesture;
 }
 
-TEST(Trust, DevicePermissionsOnlyForTheVoiceOrigin) {
-  PageTrust t(kApp, kSetup);
-  EXPECT_FALSE(t.permissionAllowed("https://v.example/g/1/voice", kPermMicrophone));
-  t.navigationStarting("https://v.example/g/1/voice", false, 1, kLauncher);
+TEST(Trust, DevicePermissionsOnlyForTheVoiceOriginAndTheFourKinds) {
+  View v;
+  v.run({"open https://v.example/g/1/voice", "go https://v.example/g/1/voice"});
   struct Case { const char* uri; int kind; bool want; } cases[] = {
       {"https://v.example/g/1/voice", 1, true},  {"https://v.example/x", 2, true},
       {"https://v.example/", 4, true},           {"https://v.example/", 6, true},
@@ -136,7 +218,7 @@ TEST(Trust, DevicePermissionsOnlyForTheVoiceOrigin) {
       {"https://v.example/", 5, false},          {"https://other.example/", 1, false},
       {"http://v.example/", 1, false},           {kLauncher, 1, false},
   };
-  for (auto c : cases) EXPECT_EQ(t.permissionAllowed(c.uri, c.kind), c.want) << c.uri << " kind " << c.kind;
+  for (auto c : cases) EXPECT_EQ(v.t.permissionAllowed(c.uri, c.kind), c.want) << c.uri << " kind " << c.kind;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class Pages : public ::testing::Test {
   void SetUp() override {
     copyFileTo(toolPath("url_recorder.exe"), recorder);
     handlers = std::make_unique<SchemeHandlers>(
-        recorder, std::vector<std::string>{"http", "https", "mailto", "steam", "javascript", "fivem"});
+        recorder, std::vector<std::string>{"http", "https", "mailto", "steam", "javascript", "fivem", "zindrel"});
     copyFileTo(programPath(), stage.exe);
     program = Proc(stage.exe, "", stage.env());
     ASSERT_TRUE(stage.waitLogged("commit " + stage.launcher()));
@@ -72,6 +72,16 @@ class Pages : public ::testing::Test {
     program.wait(10000);
   }
   std::vector<std::string> opened() { return readLines(openedFile); }
+  // The launcher page names the server it opens, then the view goes there (through any hops).
+  bool openFromLauncher(const std::string& hops) {
+    std::string first = hops.substr(0, hops.find(' '));
+    stage.standIn("message " + stage.launcher() + " open:" + first);
+    return stage.standIn("navigate gesture " + hops) == 1;
+  }
+  std::size_t countLogged(const std::string& text) {
+    auto c = stage.calls();
+    return std::size_t(std::count(c.begin(), c.end(), text));
+  }
   // Each check ends with an address that must open: once it has, the earlier ones had their chance.
   void expectOpenedAfter(const std::string& sentinelSource, std::vector<std::string> want) {
     stage.standIn("message " + sentinelSource + " ext:https://sentinel.example/");
@@ -106,12 +116,12 @@ TEST_F(Pages, ExtOpensOnlyTheAllowedSchemes) {
 }
 
 TEST_F(Pages, NewWindowsAreNeverMadeAndNavigationsToOtherProgramsStop) {
-  EXPECT_EQ(stage.standIn("newwindow https://a.example/blank"), 1);
-  EXPECT_EQ(stage.standIn("newwindow javascript:alert(1)"), 1);
-  EXPECT_EQ(stage.standIn("newwindow fivem://connect/1"), 1);
-  EXPECT_EQ(stage.standIn("navigate mailto:a@b.example"), 0);
-  EXPECT_EQ(stage.standIn("navigate steam://run/10"), 0);
-  EXPECT_EQ(stage.standIn("navigate fivem://connect/1.2.3.4"), 0);
+  EXPECT_EQ(stage.standIn("newwindow gesture https://a.example/blank"), 1);
+  EXPECT_EQ(stage.standIn("newwindow gesture javascript:alert(1)"), 1);
+  EXPECT_EQ(stage.standIn("newwindow gesture fivem://connect/1"), 1);
+  EXPECT_EQ(stage.standIn("navigate gesture mailto:a@b.example"), 0);
+  EXPECT_EQ(stage.standIn("navigate gesture steam://run/10"), 0);
+  EXPECT_EQ(stage.standIn("navigate gesture fivem://connect/1.2.3.4"), 0);
   EXPECT_TRUE(stage.logged("put_Cancel 1 fivem://connect/1.2.3.4"));
   EXPECT_EQ(stage.standIn("navigate https://a.example/page"), 1);
   EXPECT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
@@ -142,7 +152,7 @@ TEST_F(Pages, UntrustedDocumentsGetNothing) {
     EXPECT_FALSE(call.starts_with("PostWebMessageAsString") && call != "PostWebMessageAsString max:0") << call;
 
   // The launcher sends the view to the voice page: now that origin is heard.
-  ASSERT_EQ(stage.standIn("navigate " + voice), 1);
+  ASSERT_TRUE(openFromLauncher(voice));
   stage.standIn("message " + voice + " ext:https://from-voice.example/");
   EXPECT_EQ(stage.standIn("permission 1 " + voice), 1);
   EXPECT_EQ(stage.standIn("permission 2 https://voice.example/other"), 1);
@@ -167,7 +177,7 @@ TEST_F(Pages, UntrustedDocumentsGetNothing) {
 
 TEST_F(Pages, VoicePageRequestsReachTheFeaturesAndTheAnswersComeBack) {
   const std::string voice = "https://voice.example/g/1/voice?app=1";
-  ASSERT_EQ(stage.standIn("navigate " + voice), 1);
+  ASSERT_TRUE(openFromLauncher(voice));
   stage.standIn("message " + voice + " game-front");
   EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString game-front:0"));
   // A minimised game window of cs2.exe is found and answered for.
@@ -187,7 +197,7 @@ TEST_F(Pages, VoicePageRequestsReachTheFeaturesAndTheAnswersComeBack) {
 // as Wine has no audio device to duck), and the page is loaded again.
 TEST_F(Pages, ARendererFailureEndsWhatThePageAskedFor) {
   const std::string voice = "https://voice.example/g/1/voice?app=1";
-  ASSERT_EQ(stage.standIn("navigate " + voice), 1);
+  ASSERT_TRUE(openFromLauncher(voice));
   stage.standIn("message " + voice + R"( ov2:{"st":"card","p":[{"id":"a","n":"Ann","s":true}]})");
   auto overlayShown = [] {
     HWND o = FindWindowW(L"BrenthollowOverlay", nullptr);
@@ -201,11 +211,89 @@ TEST_F(Pages, ARendererFailureEndsWhatThePageAskedFor) {
 }
 
 TEST_F(Pages, RedirectsOfTheVoiceNavigationAreFollowed) {
-  ASSERT_EQ(stage.standIn("navigate https://panel.example/g/5/voice?app=1 https://voice.panel.example/g/5/voice"), 1);
+  ASSERT_TRUE(openFromLauncher("https://panel.example/g/5/voice?app=1 https://voice.panel.example/g/5/voice"));
   EXPECT_EQ(stage.standIn("permission 1 https://voice.panel.example/g/5/voice"), 1);
   EXPECT_EQ(stage.standIn("permission 1 https://panel.example/g/5/voice"), 0);
   stage.standIn("message https://panel.example/g/5/voice ext:https://from-panel.example/");
   expectOpenedAfter("https://voice.panel.example/g/5/voice", {});
+}
+
+// A panel that signs its users in with another site: the view goes to the provider and back.
+TEST_F(Pages, ASignInRoundTripTrustsThePanelsVoicePageAndNeverTheProvider) {
+  const std::string provider = "https://id.example/authorize?client=panel";
+  const std::string voice = "https://panel.example/g/1/voice?app=1";
+  ASSERT_TRUE(openFromLauncher("https://panel.example/g/1/voice?app=1 https://panel.example/login " + provider));
+  stage.standIn("message " + provider + " keys-hello");
+  EXPECT_EQ(stage.standIn("permission 1 " + provider), 0);
+  // The user signs in: the form is sent, and the provider sends the view back to the panel.
+  ASSERT_EQ(stage.standIn("navigate gesture https://id.example/login/submit https://panel.example/callback?code=x " + voice),
+            1);
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 1);
+  EXPECT_EQ(stage.standIn("permission 1 " + provider), 0);
+  stage.standIn("message " + provider + " keys-hello");
+  stage.standIn("message " + voice + " keys-hello");
+  ASSERT_TRUE(stage.waitLogged("PostWebMessageAsString feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront"));
+  // Messages are handled in the order they came, so the provider's would have been answered first.
+  EXPECT_EQ(countLogged("PostWebMessageAsString keys-ok"), 1u);
+  stage.standIn("message " + provider + " ext:https://from-provider.example/");
+  expectOpenedAfter(voice, {});
+}
+
+// A link dropped on the window while the launcher shows goes nowhere trusted, voice link or not.
+TEST_F(Pages, ANavigationTheLauncherDidNotNameIsNotTrusted) {
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  stage.standIn("message " + stage.launcher() + " open:https://other.example/g/2/voice?app=1");
+  ASSERT_EQ(stage.standIn("navigate gesture " + voice), 1);
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 0);
+  stage.standIn("message " + voice + " keys-hello");
+  // Only the launcher's "open:" counts; the voice page's own is dropped like any unknown text.
+  stage.standIn("message " + voice + " open:" + voice);
+  ASSERT_EQ(stage.standIn("navigate gesture " + voice), 1);
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 0);
+  // "state" is answered through the same queue, after anything the voice page's texts caused.
+  std::size_t before = countLogged("PostWebMessageAsString max:0");
+  stage.standIn("message " + stage.launcher() + " state");
+  ASSERT_TRUE(waitFor([&] { return countLogged("PostWebMessageAsString max:0") > before; }));
+  EXPECT_EQ(countLogged("PostWebMessageAsString keys-ok"), 0u);
+}
+
+// Other programs start only for a user's click in a trusted document.
+TEST_F(Pages, ExternalProgramsOpenOnlyForAClickInATrustedDocument) {
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  ASSERT_TRUE(openFromLauncher(voice));
+  EXPECT_EQ(stage.standIn("newwindow https://a.example/popup"), 1);  // a script, or a frame's advert
+  EXPECT_EQ(stage.standIn("newwindow gesture https://a.example/chat-link"), 1);
+  EXPECT_EQ(stage.standIn("navigate steam://run/1"), 0);
+  EXPECT_EQ(stage.standIn("navigate gesture steam://run/2"), 0);
+  EXPECT_EQ(stage.standIn("navigate mailto:x@a.example"), 0);
+  EXPECT_EQ(stage.standIn("navigate gesture mailto:y@a.example"), 0);
+  expectOpenedAfter(voice, {"https://a.example/chat-link", "steam://run/2", "mailto:y@a.example"});
+  EXPECT_TRUE(stage.logged("put_Cancel 1 steam://run/1"));
+  EXPECT_TRUE(stage.logged("put_Cancel 1 mailto:x@a.example"));
+
+  ASSERT_EQ(stage.standIn("navigate gesture https://evil.example/"), 1);
+  EXPECT_EQ(stage.standIn("newwindow gesture https://b.example/"), 1);
+  EXPECT_EQ(stage.standIn("newwindow https://c.example/"), 1);
+  EXPECT_EQ(stage.standIn("navigate gesture steam://run/3"), 0);
+  EXPECT_EQ(stage.standIn("navigate mailto:z@a.example"), 0);
+  expectOpenedAfter(stage.launcher(), {});
+}
+
+// A page in the view cannot hand itself to this program through the program's own link scheme.
+TEST_F(Pages, TheProgramsOwnLinksAreStoppedInTheView) {
+  const std::string link = "zindrel://open/?u=https%3A%2F%2Fevil.example%2Fg%2F1%2Fvoice";
+  EXPECT_EQ(stage.standIn("navigate gesture " + link), 0);
+  EXPECT_TRUE(stage.logged("put_Cancel 1 " + link));
+  EXPECT_EQ(stage.standIn("newwindow gesture " + link), 1);
+  stage.standIn("message " + stage.launcher() + " ext:" + link);
+  expectOpenedAfter(stage.launcher(), {});
+}
+
+// A quote in a trusted page's mail link stays inside the one address the mail program receives.
+TEST_F(Pages, AQuoteInAnExternalAddressAddsNoArguments) {
+  stage.standIn("message " + stage.launcher() + " ext:mailto:a@b.example?subject=x\" --flag \"y");
+  stage.standIn("message " + stage.launcher() + " ext:steam://run/10//\" -silent");
+  expectOpenedAfter(stage.launcher(), {"mailto:a@b.example?subject=x%22%20--flag%20%22y", "steam://run/10//%22%20-silent"});
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "add_NavigationStarting",
       "add_ProcessFailed",
       "add_NavigationCompleted",
+      "add_ContentLoading",
       "put_Bounds 5 5 1275 815",
       "put_IsVisible 1",
       "Navigate " + stage.launcher(),

@@ -2,7 +2,10 @@
 // command line split by the system) with the actions recorded by tools/startup_trace.exe.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "../support.h"
+#include "base/cmdline.h"
 
 namespace bh::test {
 namespace {
@@ -120,6 +123,36 @@ TEST_F(StartPaths, DownloadedCopyWithRuntime) {
   // An installed copy exists: update it silently and hand over.
   writeFile(installed, "old").value();
   EXPECT_EQ(start(copy, ""), (std::vector<std::string>{"install desktop=0 autostart=0", "startInstalled https://a.b/g/12/voice"}));
+}
+
+// The hand-over to the installed copy: whatever quotes, blanks and backslashes the target holds,
+// the installed copy receives exactly "--open" and the target, and no switch of its own.
+TEST_F(StartPaths, TheInstalledCopyGetsExactlyTheTarget) {
+  addRuntime();
+  writeFile(installed, readFile(toolPath("install_recorder.exe")).value()).value();
+  std::string copy = joinPath(downloads, "Brenthollow.exe");
+  std::string record = dir / "record";
+  createFolder(record).value();
+  for (std::string address : {std::string("https://a.b/g/12/voice?x=\" --uninstall \""),
+                              std::string("https://a.b/g/12/voice?x=a\\\\\" --uninstall b\\"),
+                              std::string("https://a.b/g/12/voice?x=\\\"\\\\\"\\ \"--min")}) {
+    SCOPED_TRACE(address);
+    DeleteFileW(wide(joinPath(record, "calls.jsonl")).c_str());
+    auto lines = start(copy, "--open " + quoteArg(address), {"BH_TRACE_START=real", "BH_RECORD_DIR=" + record});
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_TRUE(lines[1].starts_with("startInstalled https://a.b/g/12/voice?x=")) << lines[1];
+    std::string target = lines[1].substr(std::string("startInstalled ").size());
+    ASSERT_NE(target.find('"'), std::string::npos) << "the target keeps its quotes, or this proves nothing";
+    ASSERT_TRUE(waitFor([&] {
+      auto text = readFile(joinPath(record, "calls.jsonl"));
+      return text && text->ends_with("\n");
+    }))
+        << "the installed copy never ran";
+    auto calls = readLines(joinPath(record, "calls.jsonl"));
+    ASSERT_EQ(calls.size(), 1u);
+    auto call = nlohmann::json::parse(calls[0]);
+    EXPECT_EQ(call["args"], (nlohmann::json{"--open", target})) << call["cmdline"];
+  }
 }
 
 TEST_F(StartPaths, WhereADownloadedCopyFindsItsServer) {

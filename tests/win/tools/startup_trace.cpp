@@ -2,7 +2,8 @@
 // runtime search) but recorded actions: each action appends one line to the file named by
 // BH_TRACE, so the tests see which path a start took without any switch in the shipped program.
 // BH_TRACE_INSTALL=fail makes install fail; BH_TRACE_WINDOW=fail makes the window not come up;
-// BH_TRACE_INSTANCE=taken makes a running instance take the request.
+// BH_TRACE_INSTANCE=taken makes a running instance take the request; BH_TRACE_START=real starts
+// the installed copy for real after recording it.
 #include <cstdio>
 
 #include "base/fs_win.h"
@@ -23,7 +24,10 @@ class TraceEnv : public bh::WinStartEnv {
     if (bh::envVar("BH_TRACE_INSTALL") == "fail") return std::unexpected(bh::Error{"write", "C:\\x\\y", "Access is denied."});
     return true;
   }
-  void startInstalled(const std::string& t) override { line("startInstalled " + t); }
+  void startInstalled(const std::string& t) override {
+    line("startInstalled " + t);
+    if (bh::envVar("BH_TRACE_START") == "real") WinStartEnv::startInstalled(t);
+  }
   void launch(const std::string& t, bool welcome) override { line("launch " + t + " welcome=" + flag(welcome)); }
   int box(const std::string& text, unsigned flags) override {
     line("box " + std::to_string(flags) + " " + text);

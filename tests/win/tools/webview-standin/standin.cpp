@@ -15,8 +15,12 @@
 //   message <source> <text>       a page message from the document at <source> (text to the end)
 //   nonstring <source>            a message that is not a string
 //   title <text>                  the document title changes
-//   newwindow <uri>               a new window is requested; answers 1 when marked handled
-//   navigate <uri> [<redirect>..] the page navigates (with redirects); answers 1 when it commits
+//   newwindow [gesture] <uri>     a new window is requested; answers 1 when marked handled
+//   navigate [gesture] <uri> [<redirect>..]
+//                                 the page navigates (with redirects); answers 1 when it commits
+//               "gesture": a user's click asked for it. As the runtime documents, IsUserInitiated
+//               is false for what a page's script does on its own, true with a gesture and for
+//               the program's own Navigate calls; a redirect hop keeps its navigation's value.
 //   permission <kind> <uri>       a permission request; answers the state the program set
 //   fail <kind>                   a runtime process fails (ProcessFailed with that kind). Kind 0, the
 //                                 browser process, closes the view first: from then on its calls
@@ -183,10 +187,20 @@ void complete(void* handler, HRESULT hr, void* object) {
 Obj environment, controller, webview, settings;
 void* environmentHandler;
 void* controllerHandler;
-enum Ev { evMessage, evNewWindow, evPermission, evTitle, evNavStarting, evProcessFailed, evNavCompleted, evCount };
+enum Ev {
+  evMessage,
+  evNewWindow,
+  evPermission,
+  evTitle,
+  evNavStarting,
+  evProcessFailed,
+  evNavCompleted,
+  evContentLoading,
+  evCount
+};
 const char* evNames[evCount] = {"WebMessageReceived", "NewWindowRequested", "PermissionRequested",
                                 "DocumentTitleChanged", "NavigationStarting", "ProcessFailed",
-                                "NavigationCompleted"};
+                                "NavigationCompleted", "ContentLoading"};
 // Each committed document has a number. Like the runtime, a posted text is delivered a little
 // later, and only to the document it was posted to: one that has been navigated away from by then
 // never sees it.
@@ -239,7 +253,7 @@ HRESULT STDMETHODCALLTYPE msgTryString(MessageArgs* a, wchar_t** out) {
 
 struct NewWindowArgs : Obj {
   std::string uri;
-  BOOL handled;
+  BOOL handled, userInitiated;
 };
 HRESULT STDMETHODCALLTYPE nwUri(NewWindowArgs* a, wchar_t** out) {
   *out = coString(a->uri);
@@ -252,6 +266,11 @@ HRESULT STDMETHODCALLTYPE nwPutHandled(NewWindowArgs* a, BOOL v) {
 }
 HRESULT STDMETHODCALLTYPE nwGetHandled(NewWindowArgs* a, BOOL* v) {
   *v = a->handled;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE nwUserInitiated(NewWindowArgs* a, BOOL* v) {
+  if (!v) return E_POINTER;
+  *v = a->userInitiated;
   return S_OK;
 }
 
@@ -279,15 +298,16 @@ HRESULT STDMETHODCALLTYPE permPutState(PermissionArgs* a, int s) {
 
 struct NavArgs : Obj {
   std::string uri;
-  BOOL redirected, cancel;
+  BOOL redirected, cancel, userInitiated;
   uint64_t id;
 };
 HRESULT STDMETHODCALLTYPE navUri(NavArgs* a, wchar_t** out) {
   *out = coString(a->uri);
   return S_OK;
 }
-HRESULT STDMETHODCALLTYPE navUserInitiated(NavArgs*, BOOL* v) {
-  *v = TRUE;
+HRESULT STDMETHODCALLTYPE navUserInitiated(NavArgs* a, BOOL* v) {
+  if (!v) return E_POINTER;
+  *v = a->userInitiated;
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE navRedirected(NavArgs* a, BOOL* v) {
@@ -309,7 +329,7 @@ HRESULT STDMETHODCALLTYPE navId(NavArgs* a, UINT64* v) {
 }
 
 Table<8> messageTable = Table<8>().at(3, &msgSource).at(4, &msgAsJson).at(5, &msgTryString);
-Table<12> newWindowTable = Table<12>().at(3, &nwUri).at(6, &nwPutHandled).at(7, &nwGetHandled);
+Table<12> newWindowTable = Table<12>().at(3, &nwUri).at(6, &nwPutHandled).at(7, &nwGetHandled).at(8, &nwUserInitiated);
 Table<10> permissionTable = Table<10>().at(3, &permUri).at(4, &permKind).at(6, &permGetState).at(7, &permPutState);
 struct NavDoneArgs : Obj {
   uint64_t id;
@@ -326,6 +346,15 @@ HRESULT STDMETHODCALLTYPE doneId(NavDoneArgs* a, UINT64* out) {
 }
 Table<8> navDoneTable = Table<8>().at(3, &doneSuccess).at(5, &doneId);
 
+// ContentLoading: raised at the commit, after the source has changed and before the document's
+// scripts run or NavigationCompleted. The stand-in never shows an error page.
+HRESULT STDMETHODCALLTYPE loadingErrorPage(NavDoneArgs*, BOOL* out) {
+  if (!out) return E_POINTER;
+  *out = FALSE;
+  return S_OK;
+}
+Table<6> contentLoadingTable = Table<6>().at(3, &loadingErrorPage).at(4, &doneId);
+
 struct FailedArgs : Obj {
   int kind;
 };
@@ -340,7 +369,8 @@ Table<12> navTable =
     Table<12>().at(3, &navUri).at(4, &navUserInitiated).at(5, &navRedirected).at(7, &navGetCancel).at(8, &navPutCancel).at(9, &navId);
 
 // A navigation: starting events for the address and each redirect, then the commit.
-bool navigateView(const std::vector<std::string>& chain) {
+bool navigateView(const std::vector<std::string>& chain, bool userInitiated) {
+  if (chain.empty()) return false;
   uint64_t id = ++lastNavigation;
   for (std::size_t i = 0; i < chain.size(); ++i) {
     NavArgs a{};
@@ -348,6 +378,7 @@ bool navigateView(const std::vector<std::string>& chain) {
     a.name = "NavigationStartingEventArgs";
     a.uri = chain[i];
     a.redirected = i > 0;
+    a.userInitiated = userInitiated;
     a.id = id;
     raise(evNavStarting, &a);
     if (a.cancel) return false;
@@ -355,6 +386,11 @@ bool navigateView(const std::vector<std::string>& chain) {
   source = chain.back();
   log("commit " + source);
   ++documentNumber;
+  NavDoneArgs loading{};
+  loading.vtbl = contentLoadingTable.get();
+  loading.name = "ContentLoadingEventArgs";
+  loading.id = id;
+  raise(evContentLoading, &loading);
   NavDoneArgs done{};
   done.vtbl = navDoneTable.get();
   done.name = "NavigationCompletedEventArgs";
@@ -542,6 +578,7 @@ Table<70> webviewTable = Table<70>()
                              .at(4, &getSource)
                              .at(5, &navigate)
                              .at(7, &addEvent<evNavStarting>)
+                             .at(9, &addEvent<evContentLoading>)
                              .at(15, &addEvent<evNavCompleted>)
                              .at(23, &addEvent<evPermission>)
                              .at(25, &addEvent<evProcessFailed>)
@@ -598,15 +635,19 @@ LRESULT command(const std::string& cmd) {
     raise(evTitle, nullptr);
     return 1;
   }
+  std::vector<std::string> args = words(rest);
+  bool gesture = !args.empty() && args[0] == "gesture";
+  if (gesture) args.erase(args.begin());
   if (verb == "newwindow") {
     NewWindowArgs a{};
     a.vtbl = newWindowTable.get();
     a.name = "NewWindowRequestedEventArgs";
-    a.uri = rest;
+    a.uri = gesture ? rest.substr(rest.find(' ') == std::string::npos ? rest.size() : rest.find(' ') + 1) : rest;
+    a.userInitiated = gesture;
     raise(evNewWindow, &a);
     return a.handled;
   }
-  if (verb == "navigate") return navigateView(words(rest));
+  if (verb == "navigate") return navigateView(args, gesture);
   if (verb == "permission") {
     PermissionArgs a{};
     a.vtbl = permissionTable.get();
@@ -655,7 +696,7 @@ LRESULT CALLBACK controlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (!hostNavigations.empty()) {
         std::string uri = hostNavigations.front();
         hostNavigations.pop_front();
-        navigateView({uri});
+        navigateView({uri}, true);  // the runtime counts the program's own navigations as the user's
       }
       return 0;
     case WM_APP + 11:
