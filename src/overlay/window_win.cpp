@@ -105,7 +105,7 @@ void present(HWND window, const ovInputs& in, int32_t w, int32_t h, float k) {
     gpSetup(g.get());
     gpCanvas canvas(g.get());
     ovDraw draw{&canvas, k, false, 0, 0, frame};
-    ovRender(draw, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);
+    ovRender(draw, in.noteShowing, *in.avatars, *in.state, in.noteTitle, in.noteText);
     GP(GdipFlush, g.get(), Gdiplus::FlushIntentionSync);
   }
 
@@ -113,7 +113,7 @@ void present(HWND window, const ovInputs& in, int32_t w, int32_t h, float k) {
   mi.cbSize = sizeof mi;
   GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
   const RECT& m = mi.rcMonitor;
-  ovPoint at = ovPlace(in.state.Pos, ovRect{m.left, m.top, m.right, m.bottom}, w, h, k);
+  ovPoint at = ovPlace(in.state->Pos, ovRect{m.left, m.top, m.right, m.bottom}, w, h, k);
 
   bool visible = IsWindowVisible(window);
   if (!visible) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
@@ -217,8 +217,8 @@ void ovPaint(HWND window) {
   float k = ovK();
   gpCanvas measure(measuringCanvas());
   ovDraw extent{&measure, k, true, 0, 0, frame};
-  ovRender(extent, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);
-  setAnimation(window, wantsAnimation(in.state));
+  ovRender(extent, in.noteShowing, *in.avatars, *in.state, in.noteTitle, in.noteText);
+  setAnimation(window, wantsAnimation(*in.state));
   if (!(extent.width > 0 && extent.height > 0)) {
     ShowWindow(window, SW_HIDE);
     return;
@@ -235,16 +235,26 @@ void overlayHide() { ovStore().hide(); }
 bool overlayFullscreenHidden() { return ovIsBlocked(); }
 
 namespace {
-void CALLBACK avatarTask(PTP_CALLBACK_INSTANCE, void* context) {
-  std::unique_ptr<std::string> payload(static_cast<std::string*>(context));
-  ovStore().avatar(*payload, gpAvatar);
+ovPictureQueue& pictureQueue() {
+  static ovPictureQueue& queue = *new ovPictureQueue;
+  return queue;
+}
+
+// The one picture worker: decodes the waiting messages one after another, then ends.
+void CALLBACK pictureWorker(PTP_CALLBACK_INSTANCE, void*) {
+  while (auto payload = pictureQueue().take()) ovStore().avatar(*payload, gpAvatar);
 }
 }  // namespace
 
 void overlayAvatar(const std::string& payload) {
-  // Decoding runs on a pool task, never on the page's thread.
-  auto context = std::make_unique<std::string>(payload);
-  if (TrySubmitThreadpoolCallback(avatarTask, context.get(), nullptr)) context.release();
+  // Decoding runs on the picture worker, never on the page's thread. A message too long to hold
+  // an acceptable picture is not even queued.
+  std::string_view id = ovPictureId(payload);
+  if (id.empty() || payload.size() > kMaxPictureMessage) return;
+  if (pictureQueue().push(std::string(id), payload) && !TrySubmitThreadpoolCallback(pictureWorker, nullptr, nullptr))
+    pictureQueue().noWorker();  // the next message tries again
 }
+
+std::size_t ovPicturesWaiting() { return pictureQueue().waiting(); }
 
 }  // namespace bh
