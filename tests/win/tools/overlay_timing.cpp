@@ -149,7 +149,7 @@ void measurePaints(HWND window, Result& r) {
     lap(0);
     timedCanvas measuring(smallCanvas);
     bh::ovDraw extent{&measuring, k, true};
-    bh::ovRender(extent, copy.noteShowing, copy.avatars, copy.state, copy.noteTitle, copy.noteText);
+    bh::ovRender(extent, copy.noteShowing, *copy.avatars, *copy.state, copy.noteTitle, copy.noteText);
     lap(1);
     r.w = int(std::ceil(extent.width));
     r.h = int(std::ceil(extent.height));
@@ -176,7 +176,7 @@ void measurePaints(HWND window, Result& r) {
     bh::gpCanvas canvas(g.get());
     timedCanvas drawing(canvas);
     bh::ovDraw d{&drawing, k, false};
-    bh::ovRender(d, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);
+    bh::ovRender(d, in.noteShowing, *in.avatars, *in.state, in.noteTitle, in.noteText);
     lap(4);
     steps[5].push_back(drawing.drawing);
     for (int j = 0; j < 9; ++j) r.byKind[j] += drawing.byKind[j] / r.paints;
