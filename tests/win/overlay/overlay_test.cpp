@@ -13,6 +13,7 @@
 #include "base/base64.h"
 #include "host/host_win.h"
 #include "overlay/canvas_win.h"
+#include "overlay/frames_win.h"
 #include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
 #include "overlay/picture.h"
@@ -238,9 +239,9 @@ TEST(OverlayPictures, BombsAndBrokenFilesMakeNoPicture) {
 // The overlay thread's messages, seen through a hook on that thread: ticks of the animation and
 // full-screen check timers, markers that tell when everything posted before them has been
 // handled, and probes that ask, on that thread, whether the animation timer is armed.
-constexpr UINT kMarker = WM_APP + 99, kProbeAnimation = WM_APP + 98;
+constexpr UINT kMarker = WM_APP + 99, kProbeAnimation = WM_APP + 98, kProbeCheck = WM_APP + 97;
 std::atomic<int> animTicks = 0, checkTicks = 0;
-std::atomic<bool> animArmed = false;
+std::atomic<bool> animArmed = false, checkArmed = false;
 HANDLE markerSeen = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 LRESULT CALLBACK watch(int code, WPARAM wp, LPARAM lp) {
@@ -254,6 +255,11 @@ LRESULT CALLBACK watch(int code, WPARAM wp, LPARAM lp) {
       // leaves the overlay animating as it was.
       animArmed = KillTimer(m->hwnd, kOvAnimTimer) != FALSE;
       if (animArmed) SetTimer(m->hwnd, kOvAnimTimer, 90, nullptr);
+      SetEvent(markerSeen);
+    }
+    if (m->message == kProbeCheck) {
+      checkArmed = KillTimer(m->hwnd, kOvCheckTimer) != FALSE;
+      if (checkArmed) SetTimer(m->hwnd, kOvCheckTimer, 1000, nullptr);
       SetEvent(markerSeen);
     }
     if (m->message == kMarker) SetEvent(markerSeen);
@@ -309,6 +315,13 @@ class OverlayWindow : public ::testing::Test {
     PostMessageW(window, kProbeAnimation, 0, 0);
     EXPECT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
     return animArmed;
+  }
+
+  // Whether the full-screen check timer is armed, likewise.
+  static bool checking() {
+    PostMessageW(window, kProbeCheck, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
+    return checkArmed;
   }
 
   static RECT rect() {
@@ -411,7 +424,11 @@ TEST_F(OverlayWindow, AnimatesOnlyWhileSomebodySpeaksInAStyle) {
   };
   EXPECT_TRUE(ticksOn(state("card")));
   EXPECT_FALSE(armedAfter(R"({"st":"card","p":[{"n":"quiet"}]})"));
-  EXPECT_TRUE(ticksOn(state("mini")));
+  EXPECT_FALSE(armedAfter(state("mini"))) << "the mini style has nothing that moves";
+  std::string lowest = R"({"st":"card","p":[{"n":"a"},{"n":"b"},{"n":"c"},{"n":"d"},{"n":"e"},{"n":"f"},)"
+                       R"({"n":"g","s":true},{"n":"h","s":true}]})";
+  EXPECT_FALSE(armedAfter(lowest)) << "speakers below the sixth row of a card move nothing on it";
+  EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_FALSE(armedAfter(state("pill", "", false))) << "no style: the pill is drawn, its bars stand still";
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_TRUE(ticksOn(state("card")));
@@ -596,6 +613,105 @@ TEST_F(OverlayWindow, PictureFloodWithBombsStaysResponsiveAndSmall) {
   EXPECT_EQ(table->at("f99").ver, 999);
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_LT(peakMemory(), std::size_t(200) << 20);
+}
+
+
+// An overlay with nothing to show arms no timer at all; one that shows arms the full-screen check.
+TEST_F(OverlayWindow, NothingToShowWakesNothing) {
+  overlaySet2(state("card"));
+  sync();
+  EXPECT_TRUE(checking());
+  overlaySet("");
+  sync();
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_FALSE(animating());
+  EXPECT_FALSE(checking());
+}
+
+// Every frame made from the kept still picture equals the whole picture painted from nothing at
+// that frame, pixel for pixel: in each style with bars, with a note and a picture, at 100 % and
+// 150 %. A frame that is already drawn, or a picture without bars, is not drawn again.
+TEST(OverlayFrames, EachFrameEqualsAWholePaint) {
+  ASSERT_TRUE(gpStart());
+  auto pic = gpAvatar(png(200, 100, kRed, 50, kBlue));
+  ASSERT_TRUE(pic);
+  auto avatars = std::make_shared<ovAvatars>();
+  (*avatars)["7"] = ovAvImg{1, pic};
+  auto inputs = [&](const std::string& json, bool note) {
+    ovInputs in;
+    auto st = ovJsonState(json);
+    EXPECT_TRUE(st) << json;
+    for (ovP& p : st->P) p.N = ovTrim(p.N);
+    in.state = std::make_shared<const ovState>(*st);
+    in.avatars = avatars;
+    in.noteShowing = note;
+    in.noteTitle = "Raid starts";
+    in.noteText = "Everyone to the east gate";
+    return in;
+  };
+  std::string people = R"("ch":"Night raid","tot":11,"now":"Speaking now","on":"online","p":[)"
+                       R"({"id":"7","n":"Ana Maria","s":true,"av":1,"h":10},{"n":"Bob","s":true,"a":true,"h":100},)"
+                       R"({"n":"Chiara Longname-Ferreira","s":false,"h":200},{"n":"Dmitri","s":true,"h":300}]})";
+  int compared = 0;
+  for (float k : {1.0f, 1.5f})
+    for (const char* style : {"pill", "card", "spot"})
+      for (bool note : {false, true}) {
+        ovInputs in = inputs(std::string(R"({"st":")") + style + R"(",)" + people, note);
+        ovFrames frames;
+        ASSERT_TRUE(frames.repaint(in, k, 3));
+        EXPECT_TRUE(frames.moves());
+        EXPECT_FALSE(frames.animate(3)) << "the frame is already drawn";
+        for (int64_t f = 3; f < 9; ++f) {
+          if (f > 3) ASSERT_TRUE(frames.animate(f));
+          int32_t w = 0, h = 0;
+          std::vector<uint32_t> whole = ovWholePicture(in, k, f, w, h);
+          ASSERT_EQ(w, frames.width());
+          ASSERT_EQ(h, frames.height());
+          std::size_t differ = 0, first = 0;
+          for (std::size_t i = 0; i < whole.size(); ++i)
+            if (whole[i] != frames.pixels()[i] && differ++ == 0) first = i;
+          EXPECT_EQ(differ, 0u) << style << " k " << k << " note " << note << " frame " << f << ": first at ("
+                                << first % w << "," << first / w << ")";
+          ++compared;
+        }
+      }
+  EXPECT_EQ(compared, 2 * 3 * 2 * 6);
+
+  ovFrames mini;
+  ASSERT_TRUE(mini.repaint(inputs(R"({"st":"mini",)" + people, false), 1.5f, 0));
+  EXPECT_FALSE(mini.moves());
+  EXPECT_FALSE(mini.animate(1)) << "nothing moves in the mini style";
+  ovFrames none;
+  EXPECT_FALSE(none.repaint(inputs(R"({"st":"pill"})", false), 1, 0)) << "nothing to show";
+}
+
+// A game that makes itself topmost and takes the foreground does not keep the overlay under it.
+TEST_F(OverlayWindow, TopmostGameInFrontDoesNotCoverTheOverlay) {
+  overlaySet2(state("card"));
+  sync();
+  ASSERT_TRUE(IsWindowVisible(window));
+  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, L"BrenthollowOverlayTopmostReady"));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = wide(quote(toolPath("game_window.exe")) + " OverlayTopmostGame topmost BrenthollowOverlayTopmostReady");
+  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  unique_handle game(pi.hProcess), thread(pi.hThread);
+  ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
+  HWND gameWindow = FindWindowW(L"OverlayTopmostGame", nullptr);
+  ASSERT_TRUE(gameWindow);
+  EXPECT_TRUE(GetWindowLongPtrW(gameWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  auto above = [&] {
+    for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+      if (w == gameWindow) return false;
+    return true;
+  };
+  for (int i = 0; i < 250 && !above(); ++i) Sleep(20);
+  EXPECT_TRUE(above()) << "the overlay is back above the topmost game";
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_NE(GetForegroundWindow(), window) << "and never takes the focus";
+  PostMessageW(gameWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(game.get(), 10000), WAIT_OBJECT_0);
 }
 
 }  // namespace
