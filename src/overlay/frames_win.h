@@ -27,6 +27,8 @@ class ovFrames {
   bool animate(int64_t frame);
   // Whether the picture has bars, which an animation would move.
   bool moves() const { return !moving_.empty(); }
+  // The pixels an animation frame can change.
+  ovPixelRect changed() const { return area_; }
 
   int32_t width() const { return w_; }
   int32_t height() const { return h_; }

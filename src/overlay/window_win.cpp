@@ -81,10 +81,19 @@ void present(HWND window, const POINT* at) {
   if (!visible) ShowWindow(window, SW_SHOWNOACTIVATE);
 }
 
-// One animation frame: only the bars are drawn again, on the kept still layer.
+// One animation frame: only the bars are drawn again, on the kept still layer, and only their
+// area is handed over as changed.
 void animate(HWND window) {
   if (ovIsBlocked() || !IsWindowVisible(window)) return;
-  if (frames().animate(frame)) present(window, &shownAt);
+  if (!frames().animate(frame)) return;
+  screenDC screen;
+  POINT src{0, 0};
+  SIZE size{frames().width(), frames().height()};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ovPixelRect a = frames().changed();
+  RECT dirty{a.x0, a.y0, a.x1, a.y1};
+  UPDATELAYEREDWINDOWINFO info{sizeof info, screen.dc, &shownAt, &size, frames().dc(), &src, 0, &blend, ULW_ALPHA, &dirty};
+  UpdateLayeredWindowIndirect(window, &info);
 }
 
 // A change of foreground window or of the display: a game may have taken the screen, or made
@@ -98,11 +107,14 @@ void recheck(HWND window) {
   if (IsWindowVisible(window)) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
-// Whether another topmost window stands above the overlay (one that made itself topmost after
-// the overlay showed).
+// Whether the foreground window stands above the overlay: a game that made itself topmost after
+// it came to the front. Other topmost windows are left where they are, so that the overlay does
+// not take turns with them.
 bool covered(HWND window) {
+  HWND fg = GetForegroundWindow();
+  if (!fg) return false;
   for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
-    if (IsWindowVisible(w)) return true;
+    if (w == fg) return true;
   return false;
 }
 
