@@ -7,7 +7,8 @@
 //     of this thread. The two run in alternating slots, so that other work on a shared machine
 //     weighs on both alike.
 //   - Medians of one animated frame (bars put back and drawn, UpdateLayeredWindow), of the floor's
-//     frame, and of a full repaint (measure, draw everything, UpdateLayeredWindow).
+//     frame, of the drawing alone (the frame without its UpdateLayeredWindow), and of a full
+//     repaint (measure, draw everything, UpdateLayeredWindow).
 // Then the wake-ups per second of the overlay thread with nobody speaking, shown (card) and
 // hidden (pill).
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "base/win.h"
 #include "overlay/canvas_win.h"
 #include "overlay/frames_win.h"
+#include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
 #include "overlay/window_win.h"
 
@@ -131,8 +133,8 @@ int wmain(int argc, wchar_t** argv) {
   ShowWindow(floor, SW_SHOWNOACTIVATE);
   float k = bh::ovK();
   std::printf("scale k = %.2f; %d slots of %.1f s per style and per floor, alternating\n\n", k, slots, slot);
-  std::printf("%-5s %9s | %12s %12s %6s | %10s %10s %6s | %11s\n", "style", "size", "anim ms/s", "floor ms/s", "ratio",
-              "frame ms", "floor ms", "ratio", "repaint ms");
+  std::printf("%-5s %9s | %12s %12s %6s | %10s %10s %6s %9s | %11s\n", "style", "size", "anim ms/s", "floor ms/s", "ratio",
+              "frame ms", "floor ms", "ratio", "draw ms", "repaint ms");
 
   for (const char* style : {"pill", "card", "mini", "spot"}) {
     // The figures of single frames, on this thread with frames of its own.
@@ -145,7 +147,7 @@ int wmain(int argc, wchar_t** argv) {
     frames.repaint(in, k, 0);
     int32_t w = frames.width(), h = frames.height();
     POINT at{8, 300};
-    std::vector<double> anim, bare, full;
+    std::vector<double> anim, bare, full, draw;
     for (int i = 0; i < 5; ++i) frames.repaint(in, k, 0);  // fonts and formats made
     for (int i = 1; i <= 200; ++i) {
       double t0 = now();
@@ -166,6 +168,11 @@ int wmain(int argc, wchar_t** argv) {
       double t2 = now();
       anim.push_back(t1 - t0);
       bare.push_back(t2 - t1);
+    }
+    for (int i = 201; i <= 400; ++i) {
+      double t0 = now();
+      frames.animate(i);
+      draw.push_back(now() - t0);
     }
     for (int i = 0; i < 40; ++i) {
       double t0 = now();
@@ -194,10 +201,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     double a = animCpu / animWall * 1e3, f = floorCpu / floorWall * 1e3;
     double fa = median(anim) * 1e3, fb = median(bare) * 1e3;
-    std::printf("%-5s %4dx%-4d | %12.1f %12.1f %6.2f | %10.3f %10.3f %6.2f | %11.2f\n", style, w, h, a, f,
-                f > 0 ? a / f : 0.0, fa, fb, fb > 0 ? fa / fb : 0.0, median(full) * 1e3);
+    std::printf("%-5s %4dx%-4d | %12.1f %12.1f %6.2f | %10.3f %10.3f %6.2f %9.3f | %11.2f\n", style, w, h, a, f,
+                f > 0 ? a / f : 0.0, fa, fb, fb > 0 ? fa / fb : 0.0, median(draw) * 1e3, median(full) * 1e3);
   }
 
+  std::vector<double> check;
+  for (int i = 0; i < 100; ++i) {
+    double t0 = now();
+    bh::ovBlockedNow();
+    check.push_back(now() - t0);
+  }
+  std::printf("\none full-screen check: %.3f ms (median)\n", median(check) * 1e3);
   std::printf("\nnobody speaking:\n");
   for (const char* style : {"card", "pill"}) {
     bh::overlaySet2(state(style, false));
