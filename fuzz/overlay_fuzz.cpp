@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "overlay/picture.h"
 #include "overlay/render.h"
 #include "overlay/state.h"
 #include "overlay/unicode.h"
@@ -24,6 +25,11 @@ class nullCanvas final : public bh::ovCanvas {
   float measure(std::string_view s, bool, float size) override { return 0.5f * size * float(bh::codePoints(s).size()); }
   void image(const void*, float, float, float, float) override {}
 };
+
+// Text that decoding let through is valid UTF-8: broken characters were replaced.
+void valid(const std::string& s) {
+  if (bh::fromCodePoints(bh::codePoints(s)) != s) std::abort();
+}
 
 void layOut(bh::ovState st, const std::string& title) {
   for (auto& p : st.P) p.N = bh::ovTrim(p.N);
@@ -45,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lines.P.size() > bh::kMaxParticipants) std::abort();
   layOut(lines, in);
   if (auto st = bh::ovJsonState(in)) {
-    if (st->P.size() > bh::kMaxParticipants) std::abort();
+    if (st->P.size() > bh::kMaxParticipants || in.size() > bh::kMaxStateBytes) std::abort();
+    for (const std::string* t : {&st->Pos, &st->St, &st->Ch, &st->Now, &st->On}) valid(*t);
+    for (const auto& p : st->P) {
+      valid(p.ID);
+      valid(p.N);
+    }
     layOut(*st, in);
   }
   if (auto pic = bh::ovParseAvatar(in)) {
@@ -54,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bh::ovNoteMsg note = bh::ovParseNote(in);
   if (note.pos.find('\n') != std::string::npos || note.title.find('\n') != std::string::npos) std::abort();
   bh::initials(in);
+  bh::ovImageHeader(in);  // reads only within the bytes (the sanitizers watch)
   return 0;
 }

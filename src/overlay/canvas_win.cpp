@@ -11,6 +11,7 @@
 
 #include "base/raii_win.h"
 #include "base/sysfn_win.h"
+#include "overlay/picture.h"
 
 namespace bh {
 
@@ -221,35 +222,43 @@ void gpSetup(GpGraphics* g) {
 ovPic gpAvatar(std::string_view bytes) {
   constexpr int n = 96;
   if (!gpStart() || bytes.empty()) return nullptr;
+  // The size is read from the file's own header and checked before GDI+ sees the bytes: a small
+  // file can claim a bitmap of gigabytes, which the decoder would try to allocate.
+  auto claimed = ovImageHeader(bytes);
+  if (!claimed || !ovPictureSizeAllowed(*claimed)) return nullptr;
   auto stream = com_ptr<IStream>::attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size())));
   if (!stream) return nullptr;
   gpBitmap source;
   if (GP(GdipCreateBitmapFromStream, stream.get(), source.put()) != Ok || !source) return nullptr;
-
-  gpBitmap made;
-  if (GP(GdipCreateBitmapFromScan0, n, n, 0, PixelFormat32bppPARGB, nullptr, made.put()) != Ok || !made) return nullptr;
-  // From here the picture owns the bitmap and counts it while it lives.
-  GpImage* image = made.release();
-  ++avatarsLive;
-  ovPic picture(image, [](const void* p) {
-    gpDisposeImage(static_cast<GpImage*>(const_cast<void*>(p)));
-    --avatarsLive;
-  });
-
-  gpGraphics g;
-  GP(GdipGetImageGraphicsContext, image, g.put());
-  gpSetup(g.get());
-  GP(GdipGraphicsClear, g.get(), ARGB(0));
-  gpPath clip;
-  GP(GdipCreatePath, FillModeAlternate, clip.put());
-  GP(GdipAddPathEllipse, clip.get(), 0.0f, 0.0f, float(n), float(n));
-  GP(GdipSetClipPath, g.get(), clip.get(), CombineModeReplace);
   UINT sw = 0, sh = 0;
   GP(GdipGetImageWidth, source.get(), &sw);
   GP(GdipGetImageHeight, source.get(), &sh);
-  ovBox box = ovCover(sw, sh, float(n));
-  GP(GdipDrawImageRect, g.get(), source.get(), box.x, box.y, box.w, box.h);
-  return picture;
+  // The decoder's idea of the size is what it allocates for: it must agree with the bound too.
+  if (!ovPictureSizeAllowed({sw, sh})) return nullptr;
+
+  gpBitmap made;
+  if (GP(GdipCreateBitmapFromScan0, n, n, 0, PixelFormat32bppPARGB, nullptr, made.put()) != Ok || !made) return nullptr;
+  {
+    gpGraphics g;
+    GP(GdipGetImageGraphicsContext, made.get(), g.put());
+    gpSetup(g.get());
+    GP(GdipGraphicsClear, g.get(), ARGB(0));
+    gpPath clip;
+    GP(GdipCreatePath, FillModeAlternate, clip.put());
+    GP(GdipAddPathEllipse, clip.get(), 0.0f, 0.0f, float(n), float(n));
+    GP(GdipSetClipPath, g.get(), clip.get(), CombineModeReplace);
+    ovBox box = ovCover(sw, sh, float(n));
+    // GDI+ may decode only now, at the first draw: this draw is that decode, here on the picture
+    // worker rather than in a paint, and a file that does not decode is dropped, not stored.
+    if (GP(GdipDrawImageRect, g.get(), source.get(), box.x, box.y, box.w, box.h) != Ok) return nullptr;
+    if (GP(GdipFlush, g.get(), FlushIntentionSync) != Ok) return nullptr;
+  }
+  // From here the picture owns the bitmap and counts it while it lives.
+  ++avatarsLive;
+  return ovPic(made.release(), [](const void* p) {
+    gpDisposeImage(static_cast<GpImage*>(const_cast<void*>(p)));
+    --avatarsLive;
+  });
 }
 
 long gpAvatarsLive() { return avatarsLive; }

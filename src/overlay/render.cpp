@@ -61,6 +61,21 @@ std::string initials(std::string_view name) {
   return fromCodePoints(out);
 }
 
+void ovDrawBars(ovCanvas& c, const ovBars& b, int64_t frame, float k) {
+  for (int i = 0; i < b.count; ++i) {
+    double a = std::fabs(std::sin(double(frame) * 0.55 + i * 1.7 + b.phase));
+    float h = float((0.65 * a + 0.35) * b.h);
+    c.fillRound(b.colour, b.x + 4.6f * k * float(i), b.cy - h / 2, 2.7f * k, h, 1.35f * k);
+  }
+}
+
+ovPixelRect ovBarsArea(const ovBars& b, float k) {
+  // Two pixels around the tallest bars cover the anti-aliased edges and the half-pixel offset.
+  float right = b.x + 4.6f * k * float(b.count - 1) + 2.7f * k;
+  return {int32_t(std::floor(b.x)) - 2, int32_t(std::floor(b.cy - b.h / 2)) - 2, int32_t(std::ceil(right)) + 2,
+          int32_t(std::ceil(b.cy + b.h / 2)) + 2};
+}
+
 std::string itoa(int64_t n) { return n < 0 ? std::string() : std::to_string(n); }
 
 namespace {
@@ -118,11 +133,9 @@ struct ovLayout {
   }
 
   void bars(int count, ovColor colour, double phase, float x, float cy, float h) {
-    for (int i = 0; i < count; ++i) {
-      double a = std::fabs(std::sin(double(d.frame) * 0.55 + i * 1.7 + phase));
-      float b = float((0.65 * a + 0.35) * h);
-      c.fillRound(colour, x + 4.6f * k * float(i), cy - b / 2, 2.7f * k, b, 1.35f * k);
-    }
+    ovBars b{count, colour, phase, x, cy, h};
+    if (d.moving) d.moving->push_back(b);
+    if (!d.leaveOutBars) ovDrawBars(c, b, d.frame, k);
   }
 
   void mic(ovColor colour, float x, float cy) {

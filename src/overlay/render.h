@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "overlay/shared.h"
 #include "overlay/state.h"
@@ -41,6 +42,21 @@ struct ovBox {
 };
 ovBox ovCover(uint32_t sw, uint32_t sh, float n);
 
+// One group of level bars: the only part of the picture that changes from frame to frame.
+struct ovBars {
+  int count = 0;
+  ovColor colour = 0;
+  double phase = 0;
+  float x = 0, cy = 0, h = 0;
+};
+// Draws a group of bars as they stand at an animation frame.
+void ovDrawBars(ovCanvas& c, const ovBars& b, int64_t frame, float k);
+// The pixels a group of bars can touch at any frame, whole pixels with a margin for smoothing.
+struct ovPixelRect {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+ovPixelRect ovBarsArea(const ovBars& b, float k);
+
 // One pass of ovRender.
 struct ovDraw {
   ovCanvas* canvas = nullptr;
@@ -48,6 +64,10 @@ struct ovDraw {
   bool measureOnly = false;  // nothing is drawn, text is still measured
   float width = 0, height = 0;
   int64_t frame = 0;         // animation frame: the phase of the level bars
+  // The still layer: the bars are left out (and only noted in moving). Nothing drawn after a
+  // group of bars overlaps it, so the bars drawn on the still layer give the whole picture.
+  bool leaveOutBars = false;
+  std::vector<ovBars>* moving = nullptr;  // when set, every group of bars is noted here
   void grow(float right, float bottom);
 };
 

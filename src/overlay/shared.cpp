@@ -1,8 +1,46 @@
 #include "overlay/shared.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace bh {
+
+bool ovPictureQueue::push(std::string id, std::string payload) {
+  std::lock_guard lock(mu_);
+  auto same = std::find_if(queue_.begin(), queue_.end(), [&](const auto& e) { return e.first == id; });
+  if (same != queue_.end()) same->second = std::move(payload);
+  else queue_.emplace_back(std::move(id), std::move(payload));
+  if (queue_.size() > kMaxPictures) queue_.pop_front();
+  if (running_) return false;
+  running_ = true;
+  return true;
+}
+
+std::optional<std::string> ovPictureQueue::take() {
+  std::lock_guard lock(mu_);
+  if (queue_.empty()) {
+    running_ = false;
+    return std::nullopt;
+  }
+  std::string payload = std::move(queue_.front().second);
+  queue_.pop_front();
+  return payload;
+}
+
+void ovPictureQueue::noWorker() {
+  std::lock_guard lock(mu_);
+  running_ = false;
+}
+
+std::size_t ovPictureQueue::waiting() {
+  std::lock_guard lock(mu_);
+  return queue_.size() + (running_ ? 1 : 0);
+}
+
+std::string_view ovPictureId(std::string_view payload) {
+  std::size_t bar = payload.find('|');
+  return bar == std::string_view::npos ? std::string_view() : payload.substr(0, bar);
+}
 
 void ovShared::setJson(std::string_view payload) {
   if (auto st = ovJsonState(payload)) ovApply(std::move(*st));
@@ -17,10 +55,24 @@ void ovShared::ovApply(ovState st) {
   }
   hooks_.start();
   {
-    std::lock_guard lock(mu_);
-    state_ = std::move(st);
+    std::lock_guard w(writers_);
+    touch(st);
+    publish(std::make_shared<const ovState>(std::move(st)));
   }
   hooks_.kick();
+}
+
+void ovShared::publish(std::shared_ptr<const ovState> st) {
+  std::lock_guard lock(mu_);
+  state_.swap(st);
+  // The replaced state goes with st, after the lock.
+}
+
+// A state names its participants' pictures: they count as used now.
+void ovShared::touch(const ovState& st) {
+  ++useClock_;
+  for (const ovP& p : st.P)
+    if (auto it = lastUse_.find(p.ID); it != lastUse_.end()) it->second = useClock_;
 }
 
 void ovShared::avatar(std::string_view payload, const std::function<ovPic(const std::string&)>& make) {
@@ -29,16 +81,35 @@ void ovShared::avatar(std::string_view payload, const std::function<ovPic(const 
   hooks_.start();
   ovPic pic = make(msg->bytes);
   if (!pic) return;
-  ovPic replaced;
+  std::shared_ptr<const ovAvatars> replaced;
   {
+    std::lock_guard w(writers_);
+    std::shared_ptr<const ovState> st;
+    {
+      std::lock_guard lock(mu_);
+      replaced = avatars_;
+      st = state_;
+    }
+    // A new table, made outside the overlay lock; paints keep drawing from the one they took.
+    auto table = std::make_shared<ovAvatars>(*replaced);
+    (*table)[msg->id] = ovAvImg{msg->ver, std::move(pic)};
+    lastUse_[msg->id] = ++useClock_;
+    // Past the limit the least recently used go, but never a picture the current state shows.
+    while (table->size() > kMaxPictures) {
+      auto oldest = lastUse_.end();
+      for (auto it = lastUse_.begin(); it != lastUse_.end(); ++it) {
+        bool shown = std::any_of(st->P.begin(), st->P.end(), [&](const ovP& p) { return p.ID == it->first; });
+        if (!shown && (oldest == lastUse_.end() || it->second < oldest->second)) oldest = it;
+      }
+      if (oldest == lastUse_.end()) break;
+      table->erase(oldest->first);
+      lastUse_.erase(oldest);
+    }
+    std::shared_ptr<const ovAvatars> next = std::move(table);
     std::lock_guard lock(mu_);
-    ovAvImg& slot = avatars_[msg->id];
-    replaced = std::exchange(slot.bmp, std::move(pic));
-    slot.ver = msg->ver;
-    // The replaced picture is let go here, under the lock; it is released now unless a paint
-    // still holds it, and then when that paint ends.
-    replaced.reset();
+    avatars_.swap(next);
   }
+  // The replaced table, and with it any picture no paint holds, is released here, outside the lock.
   hooks_.kick();
 }
 
@@ -47,11 +118,23 @@ void ovShared::note(std::string_view payload) {
   hooks_.start();
   auto now = hooks_.now();
   {
+    std::lock_guard w(writers_);
+    std::shared_ptr<const ovState> moved;
+    if (!n.pos.empty()) {
+      std::shared_ptr<const ovState> st;
+      {
+        std::lock_guard lock(mu_);
+        st = state_;
+      }
+      auto changed = std::make_shared<ovState>(*st);
+      changed->Pos = std::move(n.pos);
+      moved = std::move(changed);
+    }
+    std::shared_ptr<const ovNoteMsg> texts = std::make_shared<const ovNoteMsg>(std::move(n));
     std::lock_guard lock(mu_);
-    noteTitle_ = std::move(n.title);
-    noteText_ = std::move(n.text);
+    note_.swap(texts);
     noteUntil_ = now + kNoteShows;
-    if (!n.pos.empty()) state_.Pos = std::move(n.pos);
+    if (moved) state_.swap(moved);
   }
   hooks_.kick();
   hooks_.kickAfterNote();
@@ -73,8 +156,20 @@ uintptr_t ovShared::window() {
 
 ovInputs ovShared::copy() {
   auto now = hooks_.now();
-  std::lock_guard lock(mu_);
-  return ovInputs{state_, noteTitle_, noteText_, now < noteUntil_, avatars_};
+  ovInputs in;
+  std::shared_ptr<const ovNoteMsg> texts;
+  {
+    std::lock_guard lock(mu_);
+    in.state = state_;
+    in.avatars = avatars_;
+    in.noteShowing = now < noteUntil_;
+    texts = note_;
+  }
+  if (texts) {
+    in.noteTitle = texts->title;
+    in.noteText = texts->text;
+  }
+  return in;
 }
 
 }  // namespace bh

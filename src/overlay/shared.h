@@ -4,10 +4,12 @@
 // side supplies how the overlay thread is started, how it is asked to repaint and the clock.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,15 +31,41 @@ using ovAvatars = std::map<std::string, ovAvImg, std::less<>>;
 
 using ovClock = std::chrono::steady_clock;
 
-// What one paint works from: copies taken under the lock.
+// What one paint works from, taken under the lock. The state and the picture table are never
+// changed once published (a change publishes new ones), so a paint shares them instead of
+// copying them.
 struct ovInputs {
-  ovState state;
+  std::shared_ptr<const ovState> state;
   std::string noteTitle, noteText;
   bool noteShowing = false;
-  ovAvatars avatars;
+  std::shared_ptr<const ovAvatars> avatars;
 };
 
 inline constexpr auto kNoteShows = std::chrono::seconds(6);
+// Pictures kept: as many as the overlay shows at once, and as many again for people who come and
+// go; the least recently used go first.
+inline constexpr std::size_t kMaxPictures = 2 * kMaxParticipants;
+
+// Picture messages waiting for the one worker that decodes them, one per id: a newer message for
+// an id replaces a waiting older one, and past kMaxPictures ids the oldest waiting one is dropped
+// (it could not be kept anyway).
+class ovPictureQueue {
+ public:
+  // True when no worker is running and the caller is to start one, which then takes messages
+  // until take() answers nothing.
+  bool push(std::string id, std::string payload);
+  std::optional<std::string> take();
+  // The worker that push() asked for could not be started.
+  void noWorker();
+  std::size_t waiting();
+
+ private:
+  std::mutex mu_;
+  std::deque<std::pair<std::string, std::string>> queue_;
+  bool running_ = false;
+};
+// The id of a picture message (its text before the first "|"); empty when it has none.
+std::string_view ovPictureId(std::string_view payload);
 
 class ovShared {
  public:
@@ -54,7 +82,8 @@ class ovShared {
   void setJson(std::string_view payload);
   // Installs a state; an empty one starts nothing while the overlay has never been needed.
   void ovApply(ovState st);
-  // "ov-av:": make turns the image bytes into a picture (null when it cannot).
+  // "ov-av:": make turns the image bytes into a picture (null when it cannot). Picture messages
+  // come one at a time, from the picture worker.
   void avatar(std::string_view payload, const std::function<ovPic(const std::string& bytes)>& make);
   void note(std::string_view payload);
   // Empties the participant list when the overlay window exists.
@@ -65,13 +94,21 @@ class ovShared {
   ovInputs copy();
 
  private:
+  void publish(std::shared_ptr<const ovState> st);
+  void touch(const ovState& st);
+
   Hooks hooks_;
-  std::mutex mu_;  // the overlay lock
-  ovState state_;
-  std::string noteTitle_, noteText_;
+  // Writers read, change and publish the records in turn; a paint never waits for this one.
+  std::mutex writers_;
+  std::mutex mu_;  // the overlay lock: held only to swap or take the records below
+  std::shared_ptr<const ovState> state_ = std::make_shared<const ovState>();
+  std::shared_ptr<const ovNoteMsg> note_;  // its title and text
   ovClock::time_point noteUntil_{};
   uintptr_t window_ = 0;
-  ovAvatars avatars_;
+  std::shared_ptr<const ovAvatars> avatars_ = std::make_shared<const ovAvatars>();
+  // When each cached picture was last stored or named by a state (writers_ guards it).
+  std::map<std::string, uint64_t, std::less<>> lastUse_;
+  uint64_t useClock_ = 0;
 };
 
 }  // namespace bh

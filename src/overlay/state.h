@@ -35,6 +35,12 @@ struct ovState {
 
 inline constexpr std::size_t kMaxParticipants = 8;
 inline constexpr std::size_t kMaxPictureBytes = 600000;
+// The longest picture message that can carry kMaxPictureBytes: its Base64 with line breaks, and
+// room for the id, version and address prefix.
+inline constexpr std::size_t kMaxPictureMessage = kMaxPictureBytes / 3 * 4 * 2 + 4096;
+// A JSON state longer than this is refused unread: eight participants with long names, and even
+// the page's whole member list of a large channel, take far less.
+inline constexpr std::size_t kMaxStateBytes = 256 * 1024;
 
 // Trimmed, and cut to 22 code points followed by "…" when longer.
 std::string ovTrim(std::string_view s);
@@ -44,7 +50,8 @@ int ovHue(std::string_view name);
 // The line form: the position, then one speaker per line ("!" marks an admin). Names are not yet
 // trimmed to length (ovApply does that).
 ovState ovLineState(std::string_view payload);
-// The JSON form; nullopt when the payload does not decode (the overlay then stays as it is).
+// The JSON form; nullopt when the payload does not decode or is too long (the overlay then stays
+// as it is). A lone surrogate escape or invalid UTF-8 in a string reads as U+FFFD.
 std::optional<ovState> ovJsonState(std::string_view payload);
 
 // "id|version|data address" of a picture message.

@@ -9,8 +9,10 @@ namespace bh {
 
 // White space by the Unicode White_Space property.
 bool isWhiteSpace(char32_t c);
-// Simple upper-case mapping for the Latin, Greek, Cyrillic, Armenian and full-width letters;
-// other code points are returned unchanged.
+// The Unicode simple upper-case mapping (UnicodeData.txt); code points without one are returned
+// unchanged.
 char32_t upperCase(char32_t c);
+// Text without Unicode white space at either end (invalid UTF-8 is left as it is).
+std::string_view trimWhiteSpace(std::string_view s);
 
 }  // namespace bh

@@ -12,6 +12,7 @@
 #include "base/raii_win.h"
 #include "base/sysfn_win.h"
 #include "overlay/canvas_win.h"
+#include "overlay/frames_win.h"
 #include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
 #include "overlay/place.h"
@@ -39,26 +40,6 @@ void kickAfterNote() {
   SetThreadpoolTimer(timer, &ft, 0, 0);
 }
 
-// A 4 x 4 surface to measure text on, made at the first paint and kept (never destroyed) for the
-// life of the process, like the font caches.
-struct measuringSurface {
-  gpBitmap bitmap;
-  gpGraphics graphics;
-};
-
-Gdiplus::GpGraphics* measuringCanvas() {
-  static measuringSurface& measuring = *new measuringSurface;
-  if (!measuring.graphics) {
-    if (!measuring.bitmap)
-      GP(GdipCreateBitmapFromScan0, 4, 4, 0, PixelFormat32bppPARGB, nullptr, measuring.bitmap.put());
-    if (measuring.bitmap) {
-      GP(GdipGetImageGraphicsContext, measuring.bitmap.get(), measuring.graphics.put());
-      if (measuring.graphics) gpSetup(measuring.graphics.get());
-    }
-  }
-  return measuring.graphics.get();
-}
-
 void setAnimation(HWND window, bool want) {
   if (want == animating) return;
   animating = want;
@@ -66,8 +47,14 @@ void setAnimation(HWND window, bool want) {
   else KillTimer(window, kOvAnimTimer);
 }
 
-bool wantsAnimation(const ovState& st) {
-  return !st.St.empty() && std::any_of(st.P.begin(), st.P.end(), [](const ovP& p) { return p.S; });
+// The full-screen check timer runs only while its answer matters: the overlay shows, or a
+// full-screen program hides it. An overlay with nothing to show wakes up for nothing.
+bool checking = false;
+void setCheck(HWND window, bool want) {
+  if (want == checking) return;
+  checking = want;
+  if (want) SetTimer(window, kOvCheckTimer, 1000, nullptr);
+  else KillTimer(window, kOvCheckTimer);
 }
 
 struct screenDC {
@@ -75,53 +62,65 @@ struct screenDC {
   ~screenDC() { ReleaseDC(nullptr, dc); }
 };
 
-// Draws the picture into a top-down 32-bit DIB of its final size (GDI+ writes the DIB's
-// premultiplied pixels directly) and hands it to the window at its place on the primary monitor.
-void present(HWND window, const ovInputs& in, int32_t w, int32_t h, float k) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+// The thread's frames and where the window shows them.
+ovFrames& frames() {
+  static ovFrames& f = *new ovFrames;
+  return f;
+}
+POINT shownAt{};
+
+// Hands the current frame to the window; at its place on the primary monitor after a repaint.
+void present(HWND window, const POINT* at) {
   screenDC screen;
-  unique_hdc memory(CreateCompatibleDC(screen.dc));
-  void* bits = nullptr;
-  unique_hgdiobj dib(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!dib || !bits) return;
-  HGDIOBJ previous = SelectObject(memory.get(), dib.get());
-  scope_exit restore([&] { SelectObject(memory.get(), previous); });
-
-  // Fully transparent to start with. Zeroing the pixels directly does what clearing the GDI+
-  // surface would, at a fraction of its cost (Wine's GdipGraphicsClear takes milliseconds here).
-  std::memset(bits, 0, std::size_t(w) * std::size_t(h) * 4);
-  {
-    // The GDI+ view of the DIB goes before the window is given the pixels.
-    gpBitmap bitmap;
-    GP(GdipCreateBitmapFromScan0, w, h, 4 * w, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), bitmap.put());
-    gpGraphics g;
-    GP(GdipGetImageGraphicsContext, bitmap.get(), g.put());
-    gpSetup(g.get());
-    gpCanvas canvas(g.get());
-    ovDraw draw{&canvas, k, false, 0, 0, frame};
-    ovRender(draw, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);
-    GP(GdipFlush, g.get(), Gdiplus::FlushIntentionSync);
-  }
-
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
-  const RECT& m = mi.rcMonitor;
-  ovPoint at = ovPlace(in.state.Pos, ovRect{m.left, m.top, m.right, m.bottom}, w, h, k);
-
   bool visible = IsWindowVisible(window);
   if (!visible) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
-  POINT dst{at.x, at.y}, src{0, 0};
-  SIZE size{w, h};
+  POINT src{0, 0};
+  SIZE size{frames().width(), frames().height()};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UpdateLayeredWindow(window, screen.dc, &dst, &size, memory.get(), &src, 0, &blend, ULW_ALPHA);
+  UpdateLayeredWindow(window, screen.dc, const_cast<POINT*>(at), &size, frames().dc(), &src, 0, &blend, ULW_ALPHA);
   if (!visible) ShowWindow(window, SW_SHOWNOACTIVATE);
+}
+
+// One animation frame: only the bars are drawn again, on the kept still layer, and only their
+// area is handed over as changed.
+void animate(HWND window) {
+  if (ovIsBlocked() || !IsWindowVisible(window)) return;
+  if (!frames().animate(frame)) return;
+  screenDC screen;
+  POINT src{0, 0};
+  SIZE size{frames().width(), frames().height()};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ovPixelRect a = frames().changed();
+  RECT dirty{a.x0, a.y0, a.x1, a.y1};
+  UPDATELAYEREDWINDOWINFO info{sizeof info, screen.dc, &shownAt, &size, frames().dc(), &src, 0, &blend, ULW_ALPHA, &dirty};
+  UpdateLayeredWindowIndirect(window, &info);
+}
+
+// A change of foreground window or of the display: a game may have taken the screen, or made
+// itself topmost above the overlay.
+void recheck(HWND window) {
+  if (!IsWindowVisible(window) && !ovIsBlocked()) return;
+  if (ovBlockedNow() != ovIsBlocked()) {
+    ovPaint(window);
+    return;
+  }
+  if (IsWindowVisible(window)) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+// Whether the foreground window stands above the overlay: a game that made itself topmost after
+// it came to the front. Other topmost windows are left where they are, so that the overlay does
+// not take turns with them.
+bool covered(HWND window) {
+  HWND fg = GetForegroundWindow();
+  if (!fg) return false;
+  for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+    if (w == fg) return true;
+  return false;
+}
+
+HWND overlayWindow = nullptr;  // the thread's window, for the event hook
+void CALLBACK foregroundChanged(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+  if (overlayWindow) recheck(overlayWindow);
 }
 
 LRESULT CALLBACK overlayProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
@@ -131,11 +130,15 @@ LRESULT CALLBACK overlayProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       if (wp == kOvAnimTimer) {
         ++frame;
-        ovPaint(window);
+        animate(window);
       } else if (wp == kOvCheckTimer && (IsWindowVisible(window) || ovIsBlocked())) {
         // Re-tested only while it matters: shown, or hidden by a full-screen program.
         if (ovBlockedNow() != ovIsBlocked()) ovPaint(window);
+        else if (IsWindowVisible(window) && covered(window)) recheck(window);
       }
+      return 0;
+    case WM_DISPLAYCHANGE:
+      recheck(window);
       return 0;
     case kOvRepaint: {
       // One paint shows the latest records, so repaints queued behind this one are dropped: a
@@ -154,8 +157,12 @@ LRESULT CALLBACK overlayProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
 void overlayLoop(std::promise<void> ready) {
   gpStart();
   HWND window = ovCreateWindow();
+  overlayWindow = window;
   ovStore().setWindow(reinterpret_cast<uintptr_t>(window));
-  if (window) SetTimer(window, kOvCheckTimer, 1000, nullptr);
+  // Told of every change of foreground window, on this thread through its message loop.
+  if (window)
+    SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, foregroundChanged, 0, 0,
+                    WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
   ready.set_value();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -210,20 +217,27 @@ void ovPaint(HWND window) {
     ovSetBlocked(true);
     ShowWindow(window, SW_HIDE);
     setAnimation(window, false);
+    setCheck(window, true);
     return;
   }
   ovSetBlocked(false);
 
   float k = ovK();
-  gpCanvas measure(measuringCanvas());
-  ovDraw extent{&measure, k, true, 0, 0, frame};
-  ovRender(extent, in.noteShowing, in.avatars, in.state, in.noteTitle, in.noteText);
-  setAnimation(window, wantsAnimation(in.state));
-  if (!(extent.width > 0 && extent.height > 0)) {
+  bool shown = frames().repaint(in, k, frame);
+  // Bars that do not move (no style) or no bars at all: no frame would change a pixel.
+  setAnimation(window, shown && !in.state->St.empty() && frames().moves());
+  setCheck(window, shown);
+  if (!shown) {
     ShowWindow(window, SW_HIDE);
     return;
   }
-  present(window, in, int32_t(std::ceil(extent.width)), int32_t(std::ceil(extent.height)), k);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
+  const RECT& m = mi.rcMonitor;
+  ovPoint at = ovPlace(in.state->Pos, ovRect{m.left, m.top, m.right, m.bottom}, frames().width(), frames().height(), k);
+  shownAt = POINT{at.x, at.y};
+  present(window, &shownAt);
 }
 
 // The entry points of the page routing and start-up.
@@ -235,16 +249,26 @@ void overlayHide() { ovStore().hide(); }
 bool overlayFullscreenHidden() { return ovIsBlocked(); }
 
 namespace {
-void CALLBACK avatarTask(PTP_CALLBACK_INSTANCE, void* context) {
-  std::unique_ptr<std::string> payload(static_cast<std::string*>(context));
-  ovStore().avatar(*payload, gpAvatar);
+ovPictureQueue& pictureQueue() {
+  static ovPictureQueue& queue = *new ovPictureQueue;
+  return queue;
+}
+
+// The one picture worker: decodes the waiting messages one after another, then ends.
+void CALLBACK pictureWorker(PTP_CALLBACK_INSTANCE, void*) {
+  while (auto payload = pictureQueue().take()) ovStore().avatar(*payload, gpAvatar);
 }
 }  // namespace
 
 void overlayAvatar(const std::string& payload) {
-  // Decoding runs on a pool task, never on the page's thread.
-  auto context = std::make_unique<std::string>(payload);
-  if (TrySubmitThreadpoolCallback(avatarTask, context.get(), nullptr)) context.release();
+  // Decoding runs on the picture worker, never on the page's thread. A message too long to hold
+  // an acceptable picture is not even queued.
+  std::string_view id = ovPictureId(payload);
+  if (id.empty() || payload.size() > kMaxPictureMessage) return;
+  if (pictureQueue().push(std::string(id), payload) && !TrySubmitThreadpoolCallback(pictureWorker, nullptr, nullptr))
+    pictureQueue().noWorker();  // the next message tries again
 }
+
+std::size_t ovPicturesWaiting() { return pictureQueue().waiting(); }
 
 }  // namespace bh

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "overlay/render.h"
+#include "overlay/unicode.h"
 #include "recording.h"
 
 namespace bh {
@@ -281,12 +282,28 @@ TEST(OverlayGlyphs, HslInitialsItoa) {
   const std::pair<const char*, const char*> names[] = {
       {"ana maria", "AM"}, {"bob", "BO"}, {"x", "X"}, {"", "?"}, {"  \t ", "?"}, {" jo  ann lee ", "JA"},
       {"\u00e9mile", "\u00c9M"}, {"\u0434\u0438\u043c\u0430", "\u0414\u0418"}, {"\u00df", "\u00df"},
-      {"a\u00a0b", "AB"}, {"\xf0\x9f\x98\x80x", "\xf0\x9f\x98\x80X"}};
+      {"a\u00a0b", "AB"}, {"\xf0\x9f\x98\x80x", "\xf0\x9f\x98\x80X"}, {"\u01b0ng", "\u01afN"},
+      {"\u3000\u1ea1n \u2003b\u0103", "\u1ea0B"}};
   for (const auto& [in, out] : names) EXPECT_EQ(initials(in), out) << in;
 
   EXPECT_EQ(itoa(0), "0");
   EXPECT_EQ(itoa(12), "12");
   EXPECT_EQ(itoa(-1), "");
+}
+
+// The simple upper-case mapping across scripts, planes and the kinds of runs in its table.
+TEST(OverlayGlyphs, UpperCaseMapping) {
+  const std::pair<char32_t, char32_t> cases[] = {
+      {U'a', U'A'},         {U'z', U'Z'},         {U'A', U'A'},         {U'1', U'1'},
+      {0x00B5, 0x039C},     {0x00FF, 0x0178},     {0x0101, 0x0100},     {0x0100, 0x0100},   // Latin runs of pairs
+      {0x01B0, 0x01AF},     {0x1EA1, 0x1EA0},     {0x1EF9, 0x1EF8},     {0x0103, 0x0102},   // Vietnamese
+      {0x01C5, 0x01C4},     {0x01C6, 0x01C4},     {0x00DF, 0x00DF},     {0x1E9E, 0x1E9E},   // digraphs, sharp s
+      {0x0250, 0x2C6F},     {0x2C65, 0x023A},     {0x03C2, 0x03A3},     {0x03C9, 0x03A9},
+      {0x1F80, 0x1F88},     {0x044F, 0x042F},     {0x0450, 0x0400},     {0x0561, 0x0531},   // Greek, Cyrillic, Armenian
+      {0x10D0, 0x1C90},     {0x13F8, 0x13F0},     {0xAB70, 0x13A0},     {0xFF41, 0xFF21},   // Georgian, Cherokee, full width
+      {0x10428, 0x10400},   {0x1E922, 0x1E900},   {0x4E00, 0x4E00},     {0x10FFFF, 0x10FFFF},  // beyond the BMP
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(uint32_t(upperCase(in)), uint32_t(out)) << std::hex << uint32_t(in);
 }
 
 TEST(OverlayGlyphs, CanvasGeometry) {

@@ -10,13 +10,6 @@ namespace bh {
 namespace {
 using namespace std::chrono_literals;
 
-// The overlay records with hooks that count starts and kicks and a clock the test moves.
-struct Fixture : ::testing::Test {
-  int starts = 0, kicks = 0, lateKicks = 0;
-  ovClock::time_point now = ovClock::time_point{} + 1000h;
-  ovShared ov{{[this] { ++starts; }, [this] { ++kicks; }, [this] { ++lateKicks; }, [this] { return now; }}};
-};
-
 // Pictures as counted stand-ins: each is a heap object whose release is counted.
 struct Pictures {
   std::atomic<int> made = 0, released = 0;
@@ -29,6 +22,16 @@ struct Pictures {
   }
 };
 
+// The overlay records with hooks that count starts and kicks and a clock the test moves. The
+// pictures' counters come first, so that they outlive the cache that releases into them.
+struct Fixture : ::testing::Test {
+  Pictures pics;
+  std::atomic<int> made = 0, released = 0;
+  int starts = 0, kicks = 0, lateKicks = 0;
+  ovClock::time_point now = ovClock::time_point{} + 1000h;
+  ovShared ov{{[this] { ++starts; }, [this] { ++kicks; }, [this] { ++lateKicks; }, [this] { return now; }}};
+};
+
 std::string avatarMsg(const std::string& id, const std::string& ver) { return id + "|" + ver + "|data:image/png;base64," + base64Encode("img"); }
 
 using OverlayShared = Fixture;
@@ -39,7 +42,7 @@ TEST_F(OverlayShared, EmptyStateBeforeStartStartsNothing) {
   ov.setJson(R"({"st":"card","ch":"x"})");
   EXPECT_EQ(starts, 0);
   EXPECT_EQ(kicks, 0);
-  EXPECT_EQ(ov.copy().state, ovState{});
+  EXPECT_EQ(*ov.copy().state, ovState{});
 }
 
 TEST_F(OverlayShared, StatesStartTheOverlayAndReplaceEachOther) {
@@ -47,29 +50,29 @@ TEST_F(OverlayShared, StatesStartTheOverlayAndReplaceEachOther) {
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(kicks, 1);
   ovInputs in = ov.copy();
-  EXPECT_EQ(in.state.Pos, "r");
-  ASSERT_EQ(in.state.P.size(), 2u);
-  EXPECT_EQ(in.state.P[1].N, "A very long name for s\u2026");
+  EXPECT_EQ(in.state->Pos, "r");
+  ASSERT_EQ(in.state->P.size(), 2u);
+  EXPECT_EQ(in.state->P[1].N, "A very long name for s\u2026");
   EXPECT_FALSE(in.noteShowing);
 
   ov.setJson(R"({"tot":"3"})");  // malformed: nothing changes, nothing is asked of the thread
   EXPECT_EQ(kicks, 1);
-  EXPECT_EQ(ov.copy().state.P.size(), 2u);
+  EXPECT_EQ(ov.copy().state->P.size(), 2u);
 
   ov.setJson(R"({"st":"spot","p":[{"n":"  Bo  "}]})");
-  EXPECT_EQ(ov.copy().state, (ovState{.St = "spot", .P = {ovP{.N = "Bo"}}}));
+  EXPECT_EQ(*ov.copy().state, (ovState{.St = "spot", .P = {ovP{.N = "Bo"}}}));
 
   // Once the window exists, an empty state goes through and empties the overlay.
   ov.setWindow(7);
   ov.setJson("");
-  EXPECT_EQ(ov.copy().state, ovState{});
+  EXPECT_EQ(*ov.copy().state, ovState{});
   EXPECT_EQ(kicks, 3);
 }
 
 TEST_F(OverlayShared, EmptyStateWhileANoteShowsIsInstalled) {
   ov.note("\nHello\nWorld");
   ov.setJson(R"({"st":"card"})");
-  EXPECT_EQ(ov.copy().state.St, "card");
+  EXPECT_EQ(ov.copy().state->St, "card");
 }
 
 TEST_F(OverlayShared, NotesShowForSixSecondsFromTheirArrival) {
@@ -81,13 +84,13 @@ TEST_F(OverlayShared, NotesShowForSixSecondsFromTheirArrival) {
   EXPECT_TRUE(in.noteShowing);
   EXPECT_EQ(in.noteTitle, "Title");
   EXPECT_EQ(in.noteText, "Text");
-  EXPECT_EQ(in.state.Pos, "r") << "an empty first line keeps the position";
+  EXPECT_EQ(in.state->Pos, "r") << "an empty first line keeps the position";
 
   now += 4s;
   ov.note("b");
   in = ov.copy();
-  EXPECT_EQ(in.state.Pos, "b");
-  EXPECT_EQ(in.state.P.size(), 1u) << "a note changes only the position";
+  EXPECT_EQ(in.state->Pos, "b");
+  EXPECT_EQ(in.state->P.size(), 1u) << "a note changes only the position";
   EXPECT_EQ(in.noteTitle, "");
   EXPECT_EQ(in.noteText, "");
   now += 5999ms;
@@ -102,11 +105,10 @@ TEST_F(OverlayShared, HideEmptiesOnlyAnExistingOverlay) {
   ov.setJson(R"({"pos":"br","st":"card","p":[{"n":"a","s":true}]})");
   ov.setWindow(1);
   ov.hide();
-  EXPECT_EQ(ov.copy().state, (ovState{.St = "pill"}));
+  EXPECT_EQ(*ov.copy().state, (ovState{.St = "pill"}));
 }
 
 TEST_F(OverlayShared, PicturesReplaceAndReleaseTheirPredecessor) {
-  Pictures pics;
   int value = 0;
   auto make = [&](const std::string& bytes) {
     EXPECT_EQ(bytes, "img");
@@ -116,24 +118,24 @@ TEST_F(OverlayShared, PicturesReplaceAndReleaseTheirPredecessor) {
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(kicks, 1);
   ovInputs first = ov.copy();  // a paint that still draws the first picture
-  ASSERT_EQ(first.avatars.count("42"), 1u);
-  EXPECT_EQ(first.avatars.at("42").ver, 3);
+  ASSERT_EQ(first.avatars->count("42"), 1u);
+  EXPECT_EQ(first.avatars->at("42").ver, 3);
 
   ov.avatar(avatarMsg("42", "4"), make);
   EXPECT_EQ(pics.released, 0) << "the paint's copy keeps the replaced picture alive";
-  EXPECT_EQ(*static_cast<const int*>(first.avatars.at("42").bmp.get()), 1);
+  EXPECT_EQ(*static_cast<const int*>(first.avatars->at("42").bmp.get()), 1);
   first = {};
   EXPECT_EQ(pics.released, 1);
 
   ov.avatar(avatarMsg("42", "5"), make);  // nobody holds the second: released at once
   EXPECT_EQ(pics.released, 2);
-  EXPECT_EQ(ov.copy().avatars.at("42").ver, 5);
+  EXPECT_EQ(ov.copy().avatars->at("42").ver, 5);
 
   // Messages to ignore make nothing and start nothing; a picture that cannot be made changes nothing.
   for (const std::string bad : {"42|3", "|3|Zg==", "42|3|!!!!"}) ov.avatar(bad, make);
   ov.avatar(avatarMsg("42", "9"), [](const std::string&) { return ovPic(); });
   EXPECT_EQ(pics.made, 3);
-  EXPECT_EQ(ov.copy().avatars.at("42").ver, 5);
+  EXPECT_EQ(ov.copy().avatars->at("42").ver, 5);
   EXPECT_EQ(kicks, 3);
 }
 
@@ -144,13 +146,13 @@ TEST_F(OverlayShared, PictureStormWhilePainting) {
   struct Pic {
     std::atomic<bool> alive{true};
   };
-  std::atomic<int> made = 0, released = 0, readAfterRelease = 0;
+  std::atomic<int> readAfterRelease = 0;
   ov.setWindow(1);
   std::atomic<bool> done = false;
   std::thread painter([&] {
     while (!done) {
       ovInputs in = ov.copy();
-      for (const auto& [id, img] : in.avatars) {
+      for (const auto& [id, img] : *in.avatars) {
         auto* p = static_cast<const Pic*>(img.bmp.get());
         if (!p->alive) ++readAfterRelease;
       }
@@ -176,6 +178,59 @@ TEST_F(OverlayShared, PictureStormWhilePainting) {
   EXPECT_EQ(readAfterRelease, 0);
   EXPECT_EQ(made, 2000);
   EXPECT_EQ(made - released, 3) << "one picture per id is left, in the cache";
+}
+
+
+// The picture table keeps kMaxPictures: past that the least recently used go (stored, or named by a
+// state), never one the current state shows, and each goes with its release.
+TEST_F(OverlayShared, PictureTableDropsTheLeastRecentlyUsed) {
+  auto make = [&](const std::string&) { return pics.make(0); };
+  auto has = [&](const std::string& id) { return ov.copy().avatars->count(id) == 1; };
+  std::string shown = R"({"st":"card","p":[)";
+  for (int i = 0; i < 8; ++i) shown += std::string(i ? "," : "") + R"({"id":"s)" + std::to_string(i) + R"(","av":1})";
+  ov.setJson(shown + "]}");
+  for (int i = 0; i < 8; ++i) ov.avatar(avatarMsg("s" + std::to_string(i), "1"), make);
+  for (int i = 0; i < 20; ++i) ov.avatar(avatarMsg("x" + std::to_string(i), "1"), make);
+  EXPECT_EQ(ov.copy().avatars->size(), kMaxPictures);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(has("s" + std::to_string(i))) << "shown pictures stay";
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(has("x" + std::to_string(i)));
+  for (int i = 12; i < 20; ++i) EXPECT_TRUE(has("x" + std::to_string(i)));
+  EXPECT_EQ(pics.released, 12);
+
+  // A state that names x12 makes it the most recently used: the others go before it.
+  ov.setJson(R"({"st":"card","p":[{"id":"x12","av":1}]})");
+  for (int i = 0; i < 9; ++i) ov.avatar(avatarMsg("y" + std::to_string(i), "1"), make);
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(has("s" + std::to_string(i))) << "no longer shown, and the oldest";
+  EXPECT_FALSE(has("x13"));
+  EXPECT_TRUE(has("x12"));
+  EXPECT_TRUE(has("y8"));
+  EXPECT_EQ(pics.made - pics.released, int(kMaxPictures));
+}
+
+// One worker at a time; a newer message for an id replaces the waiting one in its place; the
+// number of ids waiting is bounded.
+TEST(OverlayPictureQueue, OneWorkerNewestPerIdBounded) {
+  ovPictureQueue q;
+  EXPECT_TRUE(q.push("a", "a1")) << "the first message asks for a worker";
+  EXPECT_FALSE(q.push("b", "b1"));
+  EXPECT_FALSE(q.push("a", "a2"));
+  EXPECT_EQ(q.take(), "a2");
+  EXPECT_EQ(q.take(), "b1");
+  EXPECT_EQ(q.take(), std::nullopt);
+  EXPECT_EQ(q.waiting(), 0u) << "the worker has ended";
+  EXPECT_TRUE(q.push("c", "c1")) << "so the next message asks for one again";
+
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(q.push(std::to_string(i % 100), std::to_string(i)));
+  EXPECT_EQ(q.waiting(), kMaxPictures + 1);
+  EXPECT_EQ(q.take(), std::to_string(1000 - kMaxPictures)) << "the oldest waiting ids were dropped";
+  while (q.take()) {
+  }
+  EXPECT_TRUE(q.push("d", "d1"));
+  q.noWorker();
+  EXPECT_TRUE(q.push("e", "e1")) << "a worker that could not start is asked for again";
+
+  EXPECT_EQ(ovPictureId("42|3|data"), "42");
+  EXPECT_EQ(ovPictureId("no bar"), "");
 }
 
 }  // namespace

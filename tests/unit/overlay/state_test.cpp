@@ -52,6 +52,13 @@ TEST(OverlayLines, HueAndTrim) {
   EXPECT_EQ(ovTrim(n22), n22);
   EXPECT_EQ(ovTrim("  " + n22 + "w "), n22 + "\u2026");
   EXPECT_EQ(ovTrim(" \u00e9t\u00e9 "), "\u00e9t\u00e9");
+  // Unicode white space, not only ASCII: no-break, ideographic and the U+2000 range.
+  EXPECT_EQ(ovTrim("\u00a0\u3000Ana\u2003\u202f\u205f\n"), "Ana");
+  EXPECT_EQ(ovTrim("\u200bAna\u200b"), "\u200bAna\u200b") << "a zero-width space is no white space";
+  EXPECT_EQ(ovTrim("\u3000"), "");
+  ovState spaced = ovLineState("\n\u00a0!Bo\u3000\n\u2002\u2002");
+  EXPECT_EQ(names(spaced), std::vector<std::string>{"Bo"}) << "a line of white space is skipped";
+  EXPECT_TRUE(spaced.P[0].A) << "the mark is read after trimming";
   // Code points, not bytes: 23 two-byte letters are cut after 22 of them.
   std::string wide;
   for (int i = 0; i < 23; ++i) wide += "\u00e9";
@@ -86,6 +93,88 @@ TEST(OverlayJson, BadPayloadsAreRefused) {
   auto big = ovJsonState(R"({"tot":-9223372036854775808,"pos":null})");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->Tot, INT64_MIN);
+}
+
+// Names that the page cut in the middle of a character, or sent as bytes that are not UTF-8:
+// the one bad character becomes U+FFFD and the rest of the state stands.
+TEST(OverlayJson, BrokenCharactersBecomeReplacementCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(Ann\ud83d)", "Ann\ufffd"},                       // a high surrogate at the end
+      {R"(\ude00x)", "\ufffdx"},                           // a low surrogate alone
+      {R"(\ud83d\ude00!)", "\U0001F600!"},                 // a pair is one character
+      {R"(\uD83D\u0041)", "\ufffdA"},                     // a high one before an escape that is no low one
+      {R"(\ud83d\ud83d\ude00)", "\ufffd\U0001F600"},      // a high one before a pair
+      {R"(\ud83dx)", "\ufffdx"},                           // a high one before plain text
+      {"A\xff" "B", "A\ufffdB"},                           // a byte that starts nothing
+      {"Z\xe2\x82", "Z\ufffd"},                            // a sequence cut at the end of the string
+      {"\xc0\xaf.", "\ufffd\ufffd."},                      // an overlong form
+      {"\xe2\x82\xac \u00e9", "\u20ac \u00e9"},          // valid UTF-8 and escapes stay as they are
+      {R"(\"\\\/\b\f\n\r\t\u0041)", "\"\\/\b\f\n\r\tA"},
+  };
+  for (const auto& [raw, name] : cases) {
+    auto st = ovJsonState(R"({"st":"pill","p":[{"id":"1","n":")" + raw + R"(","s":true}],"ch":")" + raw + R"("})");
+    ASSERT_TRUE(st) << raw;
+    ASSERT_EQ(st->P.size(), 1u);
+    EXPECT_EQ(st->P[0].N, name) << raw;
+    EXPECT_EQ(st->Ch, name) << raw;
+    EXPECT_TRUE(st->P[0].S);
+  }
+  auto key = ovJsonState(R"({"\u0070":[{"\u006E":"x"}]})");
+  ASSERT_TRUE(key);
+  ASSERT_EQ(key->P.size(), 1u);
+  EXPECT_EQ(key->P[0].N, "x") << "member names are matched after their escapes";
+}
+
+// The grammar is still checked everywhere, also in members the overlay does not read.
+TEST(OverlayJson, SyntaxErrorsAnywhereAreRefused) {
+  const std::string bad[] = {
+      R"({"n":"abc)",          "{\"n\":\"a\x01\"}",    R"({"n":"\x"})",     R"({"n":"\u12"})",
+      R"({"n":"\u12G4"})",    R"({"a":1,})",             R"({"a" 1})",        R"({} x)",
+      R"({"a":-})",            R"({"a":01})",             R"({"a":1.})",       R"({"a":.5})",
+      R"({"a":1e})",           R"({"a":tru})",            R"({"a":nul})",      R"({"a":[1,]})",
+      R"({"a":{"b":}})",       R"({"a":[1 2]})",          R"({'a':1})",
+  };
+  for (const auto& payload : bad) EXPECT_FALSE(ovJsonState(payload)) << payload;
+
+  auto fine = ovJsonState(
+      "\xEF\xBB\xBF" R"( { "x" : [ {"y":[-0, 1.5e-3, 1E+400, 123456789012345678901234567890]}, true, null ], )"
+      R"("tot" : -0 } )");
+  ASSERT_TRUE(fine) << "unread members may hold any JSON; a byte order mark may lead";
+  EXPECT_EQ(fine->Tot, 0);
+
+  std::string deep = std::string(60, '[') + std::string(60, ']');
+  EXPECT_TRUE(ovJsonState(R"({"x":)" + deep + "}"));
+  std::string deeper = std::string(70, '[') + std::string(70, ']');
+  EXPECT_FALSE(ovJsonState(R"({"x":)" + deeper + "}")) << "nesting far past anything the overlay reads";
+}
+
+// As with any object decoder, the last of duplicate members counts, even after a wrong one.
+TEST(OverlayJson, TheLastOfDuplicateMembersCounts) {
+  auto st = ovJsonState(R"({"tot":"x","TOT":3,"ch":"a","ch":null,"p":[1],"p":[{"n":"b","n":"c"}]})");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->Tot, 3);
+  EXPECT_EQ(st->Ch, "");
+  ASSERT_EQ(st->P.size(), 1u);
+  EXPECT_EQ(st->P[0].N, "c");
+  EXPECT_FALSE(ovJsonState(R"({"tot":3,"tot":"x"})"));
+  auto none = ovJsonState(R"({"p":[{"n":"a"}],"p":null})");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->P.empty());
+}
+
+// A payload longer than the overlay could use is refused unread; one just within reads, however
+// many members it holds.
+TEST(OverlayJson, PayloadSizeLimit) {
+  std::string many = R"({"st":"card")";
+  for (int i = 0; many.size() < kMaxStateBytes - 40; ++i) many += R"(,"k)" + std::to_string(i) + R"(":0)";
+  many += R"(,"p":[{"n":"last"}]})";
+  ASSERT_LE(many.size(), kMaxStateBytes);
+  auto st = ovJsonState(many);
+  ASSERT_TRUE(st);
+  ASSERT_EQ(st->P.size(), 1u);
+  EXPECT_EQ(st->P[0].N, "last");
+  many.insert(1, kMaxStateBytes - many.size() + 1, ' ');
+  EXPECT_FALSE(ovJsonState(many));
 }
 
 TEST(OverlayJson, EmptyPayloadAndNineParticipants) {

@@ -13,11 +13,15 @@
 #include "base/base64.h"
 #include "host/host_win.h"
 #include "overlay/canvas_win.h"
+#include "overlay/frames_win.h"
 #include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
+#include "overlay/picture.h"
 #include "overlay/render.h"
 #include "overlay/screen_facts_seam_win.h"
 #include "overlay/window_win.h"
+
+#include <psapi.h>  // after the Windows headers it builds on
 
 namespace bh::test {
 namespace {
@@ -127,12 +131,117 @@ TEST(OverlayCanvas, AvatarCoversACircle) {
   EXPECT_EQ(gpAvatarsLive(), live);
 }
 
+// A real PNG of w x h pixels, one bit of grey each, all black: its zlib data is a single block of
+// fixed Huffman codes that repeat the last byte 258 at a time, so 12000 x 12000 pixels fit in
+// about 110 KB, well within the picture message limit.
+std::string blackPng(uint32_t w, uint32_t h) {
+  static uint32_t crcTable[256] = {};
+  if (!crcTable[1])
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      crcTable[n] = c;
+    }
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    std::string body = type + data;
+    uint32_t c = 0xFFFFFFFFu;
+    for (char ch : body) c = crcTable[(c ^ uint8_t(ch)) & 0xFF] ^ (c >> 8);
+    return be32(uint32_t(data.size())) + body + be32(c ^ 0xFFFFFFFFu);
+  };
+  std::string bits;
+  uint32_t acc = 0;
+  int used = 0;
+  auto put = [&](uint32_t v, int n) {  // n bits, least significant first
+    for (int i = 0; i < n; ++i) {
+      acc |= ((v >> i) & 1) << used;
+      if (++used == 8) {
+        bits += char(acc);
+        acc = 0;
+        used = 0;
+      }
+    }
+  };
+  auto code = [&](uint32_t c, int n) {  // a Huffman code, most significant bit first
+    for (int i = n - 1; i >= 0; --i) put((c >> i) & 1, 1);
+  };
+  uint64_t total = uint64_t(h) * (1 + (w + 7) / 8), done = 1;
+  put(1, 1);         // the last block
+  put(1, 2);         // fixed Huffman codes
+  code(0x30, 8);     // literal 0
+  for (; total - done >= 258; done += 258) {
+    code(0xC5, 8);   // length 258 (code 285)
+    code(0, 5);      // distance 1
+  }
+  for (; done < total; ++done) code(0x30, 8);
+  code(0, 7);        // end of block
+  if (used) bits += char(acc);
+  uint32_t adler = uint32_t((total % 65521) << 16 | 1);
+  std::string ihdr = be32(w) + be32(h) + std::string("\x01\x00\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "\x78\x01" + bits + be32(adler)) +
+         chunk("IEND", "");
+}
+
+// An image file made by GDI+'s own encoder (PNG or JPEG).
+std::string encoded(int w, int h, const CLSID& encoder) {
+  gpBitmap bmp;
+  GP(GdipCreateBitmapFromScan0, w, h, 0, PixelFormat32bppARGB, nullptr, bmp.put());
+  IStream* raw = nullptr;
+  CreateStreamOnHGlobal(nullptr, TRUE, &raw);
+  auto stream = com_ptr<IStream>::attach(raw);
+  GP(GdipSaveImageToStream, bmp.get(), stream.get(), &encoder, nullptr);
+  STATSTG st{};
+  stream->Stat(&st, STATFLAG_NONAME);
+  LARGE_INTEGER zero{};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  std::string bytes(std::size_t(st.cbSize.QuadPart), '\0');
+  ULONG got = 0;
+  stream->Read(bytes.data(), ULONG(bytes.size()), &got);
+  return bytes;
+}
+const CLSID kJpegEncoder = {0x557CF401, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+
+std::size_t peakMemory() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return std::max(pmc.PeakWorkingSetSize, pmc.PeakPagefileUsage);
+}
+
+// Files that would unpack into huge bitmaps are refused by their header, before GDI+ sees them;
+// a file that does not decode is not made into a picture.
+TEST(OverlayPictures, BombsAndBrokenFilesMakeNoPicture) {
+  ASSERT_TRUE(gpStart());
+  long live = gpAvatarsLive();
+  std::string small = blackPng(64, 64), bomb = blackPng(12000, 12000);
+  ASSERT_LT(bomb.size(), kMaxPictureBytes);
+  EXPECT_TRUE(gpAvatar(small)) << "the same kind of file at a sensible size is a picture";
+  EXPECT_FALSE(gpAvatar(bomb));
+
+  // A 1 x 1 PNG whose header claims 65535 x 65535 (its check sum no longer matches either).
+  std::string liar = png(1, 1, kRed);
+  liar.replace(16, 8, std::string("\0\0\xFF\xFF\0\0\xFF\xFF", 8));
+  EXPECT_EQ(ovImageHeader(liar), (ovImageSize{65535, 65535}));
+  EXPECT_FALSE(gpAvatar(liar));
+
+  std::string jpeg = encoded(200, 150, kJpegEncoder);
+  ASSERT_EQ(ovImageHeader(jpeg), (ovImageSize{200, 150}));
+  EXPECT_TRUE(gpAvatar(jpeg));
+  for (std::size_t cut : {std::size_t(40), jpeg.size() / 2, jpeg.size() - 2}) {
+    ovPic pic = gpAvatar(jpeg.substr(0, cut));
+    if (pic) EXPECT_EQ(gpAvatarsLive(), live + 1) << "a cut file that still decodes is one picture";
+  }
+  EXPECT_FALSE(gpAvatar(jpeg.substr(0, 40))) << "cut before its frame header";
+  EXPECT_EQ(gpAvatarsLive(), live);
+  EXPECT_LT(peakMemory(), std::size_t(200) << 20);
+}
+
 // The overlay thread's messages, seen through a hook on that thread: ticks of the animation and
 // full-screen check timers, markers that tell when everything posted before them has been
 // handled, and probes that ask, on that thread, whether the animation timer is armed.
-constexpr UINT kMarker = WM_APP + 99, kProbeAnimation = WM_APP + 98;
+constexpr UINT kMarker = WM_APP + 99, kProbeAnimation = WM_APP + 98, kProbeCheck = WM_APP + 97;
 std::atomic<int> animTicks = 0, checkTicks = 0;
-std::atomic<bool> animArmed = false;
+std::atomic<bool> animArmed = false, checkArmed = false;
 HANDLE markerSeen = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 LRESULT CALLBACK watch(int code, WPARAM wp, LPARAM lp) {
@@ -146,6 +255,11 @@ LRESULT CALLBACK watch(int code, WPARAM wp, LPARAM lp) {
       // leaves the overlay animating as it was.
       animArmed = KillTimer(m->hwnd, kOvAnimTimer) != FALSE;
       if (animArmed) SetTimer(m->hwnd, kOvAnimTimer, 90, nullptr);
+      SetEvent(markerSeen);
+    }
+    if (m->message == kProbeCheck) {
+      checkArmed = KillTimer(m->hwnd, kOvCheckTimer) != FALSE;
+      if (checkArmed) SetTimer(m->hwnd, kOvCheckTimer, 1000, nullptr);
       SetEvent(markerSeen);
     }
     if (m->message == kMarker) SetEvent(markerSeen);
@@ -201,6 +315,13 @@ class OverlayWindow : public ::testing::Test {
     PostMessageW(window, kProbeAnimation, 0, 0);
     EXPECT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
     return animArmed;
+  }
+
+  // Whether the full-screen check timer is armed, likewise.
+  static bool checking() {
+    PostMessageW(window, kProbeCheck, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
+    return checkArmed;
   }
 
   static RECT rect() {
@@ -303,7 +424,11 @@ TEST_F(OverlayWindow, AnimatesOnlyWhileSomebodySpeaksInAStyle) {
   };
   EXPECT_TRUE(ticksOn(state("card")));
   EXPECT_FALSE(armedAfter(R"({"st":"card","p":[{"n":"quiet"}]})"));
-  EXPECT_TRUE(ticksOn(state("mini")));
+  EXPECT_FALSE(armedAfter(state("mini"))) << "the mini style has nothing that moves";
+  std::string lowest = R"({"st":"card","p":[{"n":"a"},{"n":"b"},{"n":"c"},{"n":"d"},{"n":"e"},{"n":"f"},)"
+                       R"({"n":"g","s":true},{"n":"h","s":true}]})";
+  EXPECT_FALSE(armedAfter(lowest)) << "speakers below the sixth row of a card move nothing on it";
+  EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_FALSE(armedAfter(state("pill", "", false))) << "no style: the pill is drawn, its bars stand still";
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_TRUE(ticksOn(state("card")));
@@ -312,8 +437,8 @@ TEST_F(OverlayWindow, AnimatesOnlyWhileSomebodySpeaksInAStyle) {
 
 TEST_F(OverlayWindow, StylesNoteAndPictureOnTheScreen) {
   overlayAvatar("7|v1|data:image/png;base64," + base64Encode(png(200, 100, kRed, 50, kBlue)));
-  for (int i = 0; i < 200 && ovStore().copy().avatars.count("7") == 0; ++i) Sleep(20);
-  ASSERT_EQ(ovStore().copy().avatars.count("7"), 1u);
+  for (int i = 0; i < 200 && ovStore().copy().avatars->count("7") == 0; ++i) Sleep(20);
+  ASSERT_EQ(ovStore().copy().avatars->count("7"), 1u);
 
   overlaySet2(state("card"));
   sync();
@@ -444,21 +569,149 @@ TEST_F(OverlayWindow, PictureStormLeavesOnePicturePerId) {
     overlayAvatar("s" + std::to_string(i % 3) + "|" + std::to_string(i) + "|data:image/png;base64," + pics[i % 3]);
     if (i % 50 == 0) Sleep(30);
   }
-  long live = -1;
-  for (int i = 0; i < 500; ++i) {
-    Sleep(20);
-    sync();
-    if ((live = gpAvatarsLive()) == before + 3) break;
-  }
-  EXPECT_EQ(live, before + 3);
-  // More paints while the last picture tasks finish (they signal nothing when done): still one
-  // per id.
+  for (int i = 0; i < 1500 && ovPicturesWaiting() > 0; ++i) Sleep(20);
+  ASSERT_EQ(ovPicturesWaiting(), 0u);
+  sync();
+  EXPECT_EQ(gpAvatarsLive(), before + 3);
+  // More paints after the last picture: still one per id.
   int ticks = animTicks;
   EXPECT_TRUE(reaches(animTicks, ticks + 3));
   sync();
   EXPECT_EQ(gpAvatarsLive(), before + 3);
   EXPECT_TRUE(IsWindowVisible(window));
   capture("storm");
+}
+
+
+// A thousand picture messages for a hundred ids, bombs among them, as fast as the page can send
+// them: the page's thread is never held up, the overlay thread keeps answering, the one worker
+// works through what is left of the queue, and the table ends bounded, with memory to spare.
+TEST_F(OverlayWindow, PictureFloodWithBombsStaysResponsiveAndSmall) {
+  std::string files[] = {base64Encode(png(64, 64, kRed)), base64Encode(blackPng(12000, 12000)),
+                         base64Encode(encoded(120, 90, kJpegEncoder).substr(0, 300)), base64Encode(png(40, 80, kBlue))};
+  overlaySet2(state("card"));
+  sync();
+  for (int i = 0; i < 1000; ++i) {
+    overlayAvatar("f" + std::to_string(i % 100) + "|" + std::to_string(i) + "|data:image/png;base64," + files[i % 4]);
+    if (i % 100 == 0) {
+      DWORD_PTR answer = 0;
+      EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
+          << "the overlay thread answers while pictures are decoded";
+    }
+  }
+  for (int i = 0; i < 1500 && ovPicturesWaiting() > 0; ++i) Sleep(20);
+  ASSERT_EQ(ovPicturesWaiting(), 0u);
+  sync();
+  auto table = ovStore().copy().avatars;
+  EXPECT_LE(table->size(), kMaxPictures);
+  // Each id always gets the same kind of file: every fourth one only bombs.
+  EXPECT_EQ(table->count("f97"), 0u);
+  EXPECT_EQ(table->count("f93"), 0u);
+  ASSERT_EQ(table->count("f96"), 1u) << "the last ids sent are the ones kept";
+  ASSERT_EQ(table->count("f99"), 1u);
+  EXPECT_EQ(table->at("f96").ver, 996);
+  EXPECT_EQ(table->at("f99").ver, 999);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_LT(peakMemory(), std::size_t(200) << 20);
+}
+
+
+// An overlay with nothing to show arms no timer at all; one that shows arms the full-screen check.
+TEST_F(OverlayWindow, NothingToShowWakesNothing) {
+  overlaySet2(state("card"));
+  sync();
+  EXPECT_TRUE(checking());
+  overlaySet("");
+  sync();
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_FALSE(animating());
+  EXPECT_FALSE(checking());
+}
+
+// Every frame made from the kept still picture equals the whole picture painted from nothing at
+// that frame, pixel for pixel: in each style with bars, with a note and a picture, at 100 % and
+// 150 %. A frame that is already drawn, or a picture without bars, is not drawn again.
+TEST(OverlayFrames, EachFrameEqualsAWholePaint) {
+  ASSERT_TRUE(gpStart());
+  auto pic = gpAvatar(png(200, 100, kRed, 50, kBlue));
+  ASSERT_TRUE(pic);
+  auto avatars = std::make_shared<ovAvatars>();
+  (*avatars)["7"] = ovAvImg{1, pic};
+  auto inputs = [&](const std::string& json, bool note) {
+    ovInputs in;
+    auto st = ovJsonState(json);
+    EXPECT_TRUE(st) << json;
+    for (ovP& p : st->P) p.N = ovTrim(p.N);
+    in.state = std::make_shared<const ovState>(*st);
+    in.avatars = avatars;
+    in.noteShowing = note;
+    in.noteTitle = "Raid starts";
+    in.noteText = "Everyone to the east gate";
+    return in;
+  };
+  std::string people = R"("ch":"Night raid","tot":11,"now":"Speaking now","on":"online","p":[)"
+                       R"({"id":"7","n":"Ana Maria","s":true,"av":1,"h":10},{"n":"Bob","s":true,"a":true,"h":100},)"
+                       R"({"n":"Chiara Longname-Ferreira","s":false,"h":200},{"n":"Dmitri","s":true,"h":300}]})";
+  int compared = 0;
+  for (float k : {1.0f, 1.5f})
+    for (const char* style : {"pill", "card", "spot"})
+      for (bool note : {false, true}) {
+        ovInputs in = inputs(std::string(R"({"st":")") + style + R"(",)" + people, note);
+        ovFrames frames;
+        ASSERT_TRUE(frames.repaint(in, k, 3));
+        EXPECT_TRUE(frames.moves());
+        EXPECT_FALSE(frames.animate(3)) << "the frame is already drawn";
+        for (int64_t f = 3; f < 9; ++f) {
+          if (f > 3) ASSERT_TRUE(frames.animate(f));
+          int32_t w = 0, h = 0;
+          std::vector<uint32_t> whole = ovWholePicture(in, k, f, w, h);
+          ASSERT_EQ(w, frames.width());
+          ASSERT_EQ(h, frames.height());
+          std::size_t differ = 0, first = 0;
+          for (std::size_t i = 0; i < whole.size(); ++i)
+            if (whole[i] != frames.pixels()[i] && differ++ == 0) first = i;
+          EXPECT_EQ(differ, 0u) << style << " k " << k << " note " << note << " frame " << f << ": first at ("
+                                << first % w << "," << first / w << ")";
+          ++compared;
+        }
+      }
+  EXPECT_EQ(compared, 2 * 3 * 2 * 6);
+
+  ovFrames mini;
+  ASSERT_TRUE(mini.repaint(inputs(R"({"st":"mini",)" + people, false), 1.5f, 0));
+  EXPECT_FALSE(mini.moves());
+  EXPECT_FALSE(mini.animate(1)) << "nothing moves in the mini style";
+  ovFrames none;
+  EXPECT_FALSE(none.repaint(inputs(R"({"st":"pill"})", false), 1, 0)) << "nothing to show";
+}
+
+// A game that makes itself topmost and takes the foreground does not keep the overlay under it.
+TEST_F(OverlayWindow, TopmostGameInFrontDoesNotCoverTheOverlay) {
+  overlaySet2(state("card"));
+  sync();
+  ASSERT_TRUE(IsWindowVisible(window));
+  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, L"BrenthollowOverlayTopmostReady"));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = wide(quote(toolPath("game_window.exe")) + " OverlayTopmostGame topmost BrenthollowOverlayTopmostReady");
+  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  unique_handle game(pi.hProcess), thread(pi.hThread);
+  ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
+  HWND gameWindow = FindWindowW(L"OverlayTopmostGame", nullptr);
+  ASSERT_TRUE(gameWindow);
+  EXPECT_TRUE(GetWindowLongPtrW(gameWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  auto above = [&] {
+    for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+      if (w == gameWindow) return false;
+    return true;
+  };
+  for (int i = 0; i < 250 && !above(); ++i) Sleep(20);
+  EXPECT_TRUE(above()) << "the overlay is back above the topmost game";
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_NE(GetForegroundWindow(), window) << "and never takes the focus";
+  PostMessageW(gameWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(game.get(), 10000), WAIT_OBJECT_0);
 }
 
 }  // namespace

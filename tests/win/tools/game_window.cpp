@@ -1,7 +1,8 @@
 // Stands in for a game: a top-level window of a given class owned by a process the test names like
 // a game. The game-focus tests want it shown, minimised or hidden; the overlay's full-screen test
-// wants a borderless window covering the primary monitor in the foreground ("cover").
-//   game_window.exe CLASS shown|min|hidden|cover READY_EVENT [TITLE]
+// wants a borderless window covering the primary monitor in the foreground ("cover"), and one
+// that also makes itself topmost once it is in front ("topmost"), as some games do.
+//   game_window.exe CLASS shown|min|hidden|cover|topmost READY_EVENT [TITLE]
 // Signals the named event once the window is up (in front, for "cover"), then runs until its
 // window is closed or the process is ended. TITLE defaults to "game".
 #include <string>
@@ -19,7 +20,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 4) return 2;
   const std::wstring mode = argv[2];
   const wchar_t* title = argc > 4 ? argv[4] : L"game";
-  const bool cover = mode == L"cover";
+  const bool topmost = mode == L"topmost";
+  const bool cover = mode == L"cover" || topmost;
   WNDCLASSW wc{};
   wc.lpfnWndProc = proc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -34,6 +36,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cover) {
     ShowWindow(w, SW_SHOW);
     SetForegroundWindow(w);
+    if (topmost) SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   } else if (mode == L"shown") {
     ShowWindow(w, SW_SHOWNORMAL);
   } else if (mode == L"min") {
