@@ -97,7 +97,11 @@ class ProgramDuck : public ::testing::Test {
     EXPECT_TRUE(stage.waitLogged("commit " + stage.launcher()));
     return procs.back();
   }
-  void toVoice() { ASSERT_EQ(stage.standIn("navigate " + kVoice), 1); }
+  // The launcher page names the server it opens, then the view goes there.
+  void toVoice() {
+    stage.standIn("message " + stage.launcher() + " open:" + kVoice);
+    ASSERT_EQ(stage.standIn("navigate gesture " + kVoice), 1);
+  }
   void fromVoice(const std::string& text) { stage.standIn("message " + kVoice + " " + text); }
   std::vector<duckEntry> journal() {
     auto text = readFile(journalPath);
