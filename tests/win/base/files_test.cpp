@@ -56,22 +56,24 @@ TEST(RefreshFile, WritesOnlyWhatDiffers) {
   }
 }
 
-TEST(RefreshFile, UnchangedFileThatCannotBeWrittenIsNoFailure) {
-  // A read-only copy with the right bytes is left alone; one with the wrong bytes is an error
-  // that names the write, as writeFile reports it.
-  ScratchDir dir("refresh-ro");
+TEST(RefreshFile, FileHeldOpenForReadingIsNoFailureWhenUnchanged) {
+  // Another process (the view showing the page, a scanner) may hold a carried file open for reading
+  // only: a start that finds it unchanged must not fail on it, one that must change it reports the
+  // write it could not make.
+  ScratchDir dir("refresh-held");
   std::string same = dir / "same.svg", other = dir / "other.svg";
   ASSERT_TRUE(writeFile(same, "<svg/>"));
   ASSERT_TRUE(writeFile(other, "<svg>"));
-  SetFileAttributesW(wide(same).c_str(), FILE_ATTRIBUTE_READONLY);
-  SetFileAttributesW(wide(other).c_str(), FILE_ATTRIBUTE_READONLY);
+  auto hold = [](const std::string& path) {
+    return unique_file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  };
+  unique_file heldSame = hold(same), heldOther = hold(other);
+  ASSERT_TRUE(heldSame && heldOther);
   EXPECT_TRUE(refreshFile(same, "<svg/>"));
   auto r = refreshFile(other, "<svg/>");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().op, "open");
   EXPECT_EQ(r.error().path, other);
-  SetFileAttributesW(wide(same).c_str(), FILE_ATTRIBUTE_NORMAL);
-  SetFileAttributesW(wide(other).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
