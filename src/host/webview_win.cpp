@@ -215,6 +215,7 @@ void setUpView(appWin& w) {
   w.resize();
   vcall(w.controller.get(), wv::putIsVisible, TRUE);
   if (!w.start.empty()) w.navigate(w.start);
+  w.trayShow();
   w.flush();
 }
 
@@ -256,7 +257,7 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.fixed = spec.fixed;
   w.minW = spec.fixed ? spec.width : kMinWidth;
   w.minH = spec.fixed ? spec.height : kMinHeight;
-  w.tray = w.hintShown = w.quitting = false;
+  w.tray = w.trayPending = w.hintShown = w.quitting = false;
   w.trayTries = 0;
   w.icon = icon;
   w.trust.emplace(appFolder(), setupFolder());
@@ -379,7 +380,9 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
     // Registered messages come from other processes of this user: let them through the filter
     // an elevated or low-integrity window would otherwise apply.
     ChangeWindowMessageFilterEx(hwnd, quitMessage, MSGFLT_ALLOW, nullptr);
-    w.trayAdd();
+    // Closing hides from now on, but the icon itself waits until the first page is asked for:
+    // the shell's part of adding it would otherwise delay that page.
+    w.tray = w.trayPending = true;
   }
   if (spec.startHidden && !spec.fixed) w.hintShown = true;
   else ShowWindow(hwnd, SW_SHOW);
