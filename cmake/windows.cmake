@@ -4,7 +4,8 @@ get_property(subs GLOBAL PROPERTY BH_SUBSYSTEMS)
 # The program itself: one static GUI executable with its resources.
 add_executable(Brenthollow WIN32 ${CMAKE_SOURCE_DIR}/src/startup/main_win.cpp ${CMAKE_SOURCE_DIR}/src/res/brenthollow.rc)
 target_link_libraries(Brenthollow PRIVATE bh_startup_win)
-target_link_options(Brenthollow PRIVATE -municode -s)
+# The link map feeds scripts/size-breakdown (where the bytes of the program go).
+target_link_options(Brenthollow PRIVATE -municode -s -Wl,-Map=${CMAKE_BINARY_DIR}/Brenthollow.map)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/res/brenthollow.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/res/brenthollow.ico;${CMAKE_SOURCE_DIR}/src/res/brenthollow.manifest")
 

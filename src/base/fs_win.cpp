@@ -108,6 +108,11 @@ std::expected<std::string, Error> readFile(const std::string& path) {
   return bytes;
 }
 
+std::expected<void, Error> refreshFile(const std::string& path, std::string_view bytes) {
+  if (auto have = readFile(path); have && *have == bytes) return {};
+  return writeFile(path, bytes);
+}
+
 std::expected<void, Error> moveFile(const std::string& from, const std::string& to, unsigned long flags) {
   if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), flags)) return std::unexpected(sysError("rename", to));
   return {};

@@ -29,6 +29,9 @@ std::expected<void, Error> createFolder(const std::string& path);  // with all m
 enum class Flush { no, yes };
 std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes, Flush flush = Flush::no);
 std::expected<std::string, Error> readFile(const std::string& path);
+// Gives the file these bytes, writing only when its content differs: the carried pages are put in
+// place at every start, and a start that finds them unchanged writes nothing.
+std::expected<void, Error> refreshFile(const std::string& path, std::string_view bytes);
 // MoveFileEx with its flags (0: a plain rename that fails when `to` exists).
 std::expected<void, Error> moveFile(const std::string& from, const std::string& to, unsigned long flags = 0);
 // Removes a file; a missing one is no failure worth reporting.

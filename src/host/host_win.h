@@ -42,6 +42,8 @@ struct appWin {
   PostQueue pending;             // texts for the page, behind its lock pMu
   int minW = kMinWidth, minH = kMinHeight;
   bool fixed = false, tray = false, hintShown = false, quitting = false;
+  // The icon is due but not yet given to the shell: it waits for the first Navigate (trayShow).
+  bool trayPending = false;
   HICON icon = nullptr;
   unique_hicon trayIcon;  // the small icon at the system's own size for it
   int trayTries = 0;
@@ -81,6 +83,7 @@ struct appWin {
 
   // Tray (tray_win.cpp).
   void trayAdd();
+  void trayShow();  // adds the icon if it is still due
   void trayRetry();
   void trayDel();
   void trayBalloon(const std::string& title, const std::string& text);

@@ -1,4 +1,5 @@
-// The tray icon: added with the main window, the balloon at the first hide, the menu.
+// The tray icon: added once the main window's first page is asked for, the balloon at the first
+// hide, the menu.
 #include "base/win.h"
 
 #include <shellapi.h>
@@ -42,6 +43,7 @@ void appWin::trayAdd() {
     trayIcon.reset(static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, LR_DEFAULTCOLOR)));
   }
+  trayPending = false;
   NOTIFYICONDATAW d = iconData(hwnd);
   d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   d.uCallbackMessage = kTrayCallback;
@@ -53,6 +55,10 @@ void appWin::trayAdd() {
   else if (trayTries++ < kTrayRetries) SetTimer(hwnd, kTrayTimer, kTrayRetryMs, nullptr);
   // Set even when the shell refused: closing must still hide rather than end the program.
   tray = true;
+}
+
+void appWin::trayShow() {
+  if (trayPending) trayAdd();
 }
 
 void appWin::trayRetry() {
@@ -78,6 +84,7 @@ void appWin::trayBalloon(const std::string& title, const std::string& text) {
 }
 
 void appWin::hideToTray() {
+  trayShow();  // a window hidden before its first page still has its way back
   ShowWindow(hwnd, SW_HIDE);
   if (takeBalloon(hintShown)) trayBalloon(std::string(kProduct), tr("tray"));
 }

@@ -241,6 +241,7 @@ void setUpView(appWin& w) {
   w.resize();
   vcall(w.controller.get(), wv::putIsVisible, TRUE);
   if (!w.start.empty()) w.navigate(w.start);
+  w.trayShow();
   w.flush();
 }
 
@@ -282,7 +283,7 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.fixed = spec.fixed;
   w.minW = spec.fixed ? spec.width : kMinWidth;
   w.minH = spec.fixed ? spec.height : kMinHeight;
-  w.tray = w.hintShown = w.quitting = false;
+  w.tray = w.trayPending = w.hintShown = w.quitting = false;
   w.trayTries = 0;
   w.icon = icon;
   w.trust.emplace(appFolder(), setupFolder());
@@ -382,21 +383,8 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
                               CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return false;
   w.hwnd = hwnd;
-  placeOnMonitor(hwnd, spec.width, spec.height);
-  styleFrame(hwnd);
-  if (!spec.fixed) {
-    taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
-    quitMessage = RegisterWindowMessageW(kQuitMessage);
-    // Registered messages come from other processes of this user: let them through the filter
-    // an elevated or low-integrity window would otherwise apply.
-    ChangeWindowMessageFilterEx(hwnd, quitMessage, MSGFLT_ALLOW, nullptr);
-    w.trayAdd();
-  }
-  if (spec.startHidden && !spec.fixed) w.hintShown = true;
-  else ShowWindow(hwnd, SW_SHOW);
-  UpdateWindow(hwnd);
-  // Texts queued before the window existed wait for the view; nothing wakes them earlier.
-
+  // The runtime starts its browser process while the window is placed and shown: its answer
+  // comes through the message loop, after all of that.
   w.failed = [&w] { w.giveUp(); };
   SetTimer(hwnd, kCreateTimer, kViewTimeLimitMs, nullptr);
   w.userData = joinPath(baseDir(), "webview");
@@ -411,6 +399,22 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
     dropQuitMessage();
     return false;
   }
+  placeOnMonitor(hwnd, spec.width, spec.height);
+  styleFrame(hwnd);
+  if (!spec.fixed) {
+    taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    quitMessage = RegisterWindowMessageW(kQuitMessage);
+    // Registered messages come from other processes of this user: let them through the filter
+    // an elevated or low-integrity window would otherwise apply.
+    ChangeWindowMessageFilterEx(hwnd, quitMessage, MSGFLT_ALLOW, nullptr);
+    // Closing hides from now on, but the icon itself waits until the first page is asked for:
+    // the shell's part of adding it would otherwise delay that page.
+    w.tray = w.trayPending = true;
+  }
+  if (spec.startHidden && !spec.fixed) w.hintShown = true;
+  else ShowWindow(hwnd, SW_SHOW);
+  UpdateWindow(hwnd);
+  // Texts queued before the window existed wait for the view; nothing wakes them earlier.
 
   MSG msg;
   for (;;) {

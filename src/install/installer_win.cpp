@@ -18,7 +18,7 @@ namespace bh {
 std::expected<void, Error> writeWebTo(const std::string& folder) {
   if (auto r = createFolder(folder); !r) return r;
   for (const WebFile& f : webFiles())
-    if (auto r = writeFile(joinPath(folder, f.name), f.bytes()); !r) return r;
+    if (auto r = refreshFile(joinPath(folder, f.name), f.bytes()); !r) return r;
   return {};
 }
 

@@ -1,6 +1,15 @@
 // The program's entry: gather the command line and hand it to the start-up decision.
+#include <cstdlib>
+
 #include "base/win.h"
 #include "startup/startup_win.h"
+
+// The C++ runtime's default terminate handler names the escaping exception on standard error,
+// which a GUI program does not have, and brings in a symbol demangler (some 45 KB) to do it.
+// Ending the process the same way without the message keeps the behaviour and drops the bytes.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   bh::WinStartEnv env;

@@ -2,7 +2,10 @@
 // Navigate the runtime stand-in sees, for the installed program and for the floor (a program that
 // only makes a window and loads the same stand-in). Runs are interleaved; prints medians and the
 // ratio. Measures only; never fails on a slow machine.
-//   host_bench.exe [runs]
+//   host_bench.exe [runs] [program ...]   (the program defaults to the build's Brenthollow.exe)
+// With several programs (builds before and after a change), every run starts each of them in turn,
+// each followed by the floor, so all meet the same load; the median of the paired ratios (each
+// start over the floor's start right after it) is the figure that load changes least.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -69,11 +72,18 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+struct Series {
+  std::string program;
+  std::vector<double> host, floor, hostEntry, floorEntry, ratio;
+};
+
 int wmain(int argc, wchar_t** argv) {
   int runs = argc > 1 ? _wtoi(argv[1]) : 15;
   std::string self = selfPath().value();
   std::string tools = self.substr(0, self.find_last_of('\\'));
-  std::string program = tools + "\\..\\..\\Brenthollow.exe";
+  std::vector<Series> series;
+  for (int i = 2; i < argc; ++i) series.push_back({narrow(argv[i])});
+  if (series.empty()) series.push_back({tools + "\\..\\..\\Brenthollow.exe"});
   wchar_t tmp[MAX_PATH + 1];
   std::string root = joinPath(narrow(std::wstring_view(tmp, GetTempPathW(MAX_PATH + 1, tmp))), "bh-host-bench");
   std::string local = joinPath(root, "local");
@@ -83,27 +93,42 @@ int wmain(int argc, wchar_t** argv) {
   (void)createFolder(joinPath(local, "Brenthollow"));
   std::string dll = joinPath(runtime, "EmbeddedBrowserWebView.dll");
   CopyFileW(wide(tools + "\\EmbeddedBrowserWebView.dll").c_str(), wide(dll).c_str(), FALSE);
-  CopyFileW(wide(program).c_str(), wide(installed).c_str(), FALSE);
   std::string log = joinPath(runtime, "log.txt");
   std::string launcher = fileURLOfPath(joinPath(local, "Brenthollow\\app\\index.html"));
   RunOptions env;
   env.env = {{"LOCALAPPDATA", local}};
+  // The program under test is always the installed copy, so each start copies its build into place.
+  auto place = [&](const Series& s) { CopyFileW(wide(s.program).c_str(), wide(installed).c_str(), FALSE); };
 
-  std::vector<double> host, floor, hostEntry, floorEntry;
-  once(installed, "", env, log);  // warm the file cache
-  for (int i = 0; i < runs; ++i) {
-    Times h = once(installed, "", env, log);
-    Times f = once(tools + "\\host_floor.exe", "\"" + dll + "\" \"" + launcher + "\"", env, log);
-    if (h.navigate > 0) host.push_back(h.navigate), hostEntry.push_back(h.entry);
-    if (f.navigate > 0) floor.push_back(f.navigate), floorEntry.push_back(f.entry);
+  for (const Series& s : series) {  // warm the file cache
+    place(s);
+    once(installed, "", env, log);
   }
-  WIN32_FILE_ATTRIBUTE_DATA fa{};
-  GetFileAttributesExW(wide(program).c_str(), GetFileExInfoStandard, &fa);
-  double mh = median(host), mf = median(floor);
-  printf("runs %d (host %zu, floor %zu valid)\n", runs, host.size(), floor.size());
-  printf("process start to first Navigate: host median %.1f ms, floor median %.1f ms, ratio %.2f\n", mh, mf,
-         mf > 0 ? mh / mf : 0.0);
-  printf("  of which to the runtime's entry: host %.1f ms, floor %.1f ms\n", median(hostEntry), median(floorEntry));
-  printf("Brenthollow.exe size: %lu bytes\n", fa.nFileSizeLow);
+  for (int i = 0; i < runs; ++i) {
+    for (Series& s : series) {
+      place(s);
+      Times h = once(installed, "", env, log);
+      Times f = once(tools + "\\host_floor.exe", "\"" + dll + "\" \"" + launcher + "\"", env, log);
+      if (h.navigate > 0) s.host.push_back(h.navigate), s.hostEntry.push_back(h.entry);
+      if (f.navigate > 0) s.floor.push_back(f.navigate), s.floorEntry.push_back(f.entry);
+      if (h.navigate > 0 && f.navigate > 0) s.ratio.push_back(h.navigate / f.navigate);
+    }
+  }
+  for (const Series& s : series) {
+    WIN32_FILE_ATTRIBUTE_DATA fa{};
+    GetFileAttributesExW(wide(s.program).c_str(), GetFileExInfoStandard, &fa);
+    double mh = median(s.host), mf = median(s.floor);
+    printf("%s (%lu bytes)\n", s.program.c_str(), fa.nFileSizeLow);
+    printf("  runs %d (host %zu, floor %zu valid)\n", runs, s.host.size(), s.floor.size());
+    printf("  process start to first Navigate: host median %.1f ms, floor median %.1f ms, ratio %.2f, "
+           "median paired ratio %.2f\n",
+           mh, mf, mf > 0 ? mh / mf : 0.0, median(s.ratio));
+    printf("  of which to the runtime's entry: host %.1f ms, floor %.1f ms\n", median(s.hostEntry),
+           median(s.floorEntry));
+    // On a loaded machine the fastest start of each is the one the load disturbed least.
+    double bh = s.host.empty() ? 0 : *std::min_element(s.host.begin(), s.host.end());
+    double bf = s.floor.empty() ? 0 : *std::min_element(s.floor.begin(), s.floor.end());
+    printf("  fastest: host %.1f ms, floor %.1f ms, ratio %.2f\n", bh, bf, bf > 0 ? bh / bf : 0.0);
+  }
   return 0;
 }
