@@ -124,6 +124,34 @@ std::vector<Child> installChildren(std::string_view exe, std::string_view folder
   return c;
 }
 
+std::expected<void, Error> putInPlace(PlaceFs& fs, const std::string& dest) {
+  const std::string fresh = dest + ".new", old = dest + ".old";
+  auto placed = fs.move(fresh, dest, true);
+  if (placed) return {};
+  const Error replaceError{"replace", dest, placed.error().reason};
+  bool movedAside = false;
+  if (fs.exists(dest)) {
+    // A running executable cannot be replaced, but it can be moved aside. One that cannot even
+    // be moved stays held for as long as it runs: no retry would help.
+    fs.remove(old);
+    if (!fs.move(dest, old, false)) {
+      fs.remove(fresh);
+      return std::unexpected(replaceError);
+    }
+    movedAside = true;
+  }
+  for (int i = 0; i < kPlaceTries; ++i) {
+    if (i) fs.pause(kPlaceRetry);
+    placed = fs.move(fresh, dest, true);
+    if (placed) return {};
+  }
+  // The shortcuts, the link handler and the autostart point at dest: the previous executable goes
+  // back there rather than leaving them pointing at nothing.
+  if (movedAside) (void)fs.move(old, dest, false);
+  fs.remove(fresh);
+  return std::unexpected(Error{"rename", fresh, placed.error().reason});
+}
+
 std::string oldProductFolder(std::string_view folder) {
   std::size_t sep = folder.find_last_of("\\/");
   std::string parent(sep == std::string_view::npos ? std::string_view() : folder.substr(0, sep));
