@@ -36,6 +36,11 @@ std::string quoted(std::string_view path) { return std::string(1, '"').append(pa
 
 }  // namespace
 
+ChildLimits& childLimits() {
+  static ChildLimits limits;
+  return limits;
+}
+
 std::string psq(std::string_view text) {
   static constexpr std::string_view kTypographic[] = {"\u2018", "\u2019", "\u201A", "\u201B"};
   std::string out = "'";

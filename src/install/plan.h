@@ -17,15 +17,21 @@ namespace bh {
 // How long each kind of child may take before it is ended and its run counts as failed. Each is
 // many times what the job takes on a slow, busy machine; a child past it is hung (PowerShell
 // waiting on a broken WMI, say), and waiting longer would only keep the user looking at nothing.
-inline constexpr std::chrono::milliseconds kRegLimit{30'000};         // one registry write or delete
-inline constexpr std::chrono::milliseconds kPowerShellLimit{90'000};  // start-up of PowerShell and one script
+struct ChildLimits {
+  std::chrono::milliseconds reg{30'000};         // one registry write or delete
+  std::chrono::milliseconds powershell{90'000};  // PowerShell's start-up and one script
+};
+// The limits in force; the defaults above, shortened only by tests that let a child hang.
+ChildLimits& childLimits();
 
 // A program named without a folder (found on the system's search path) and its arguments.
 struct Child {
   std::string program;
   Args args;
   bool operator==(const Child&) const = default;
-  std::chrono::milliseconds limit() const { return program == "powershell.exe" ? kPowerShellLimit : kRegLimit; }
+  std::chrono::milliseconds limit() const {
+    return program == "powershell.exe" ? childLimits().powershell : childLimits().reg;
+  }
 };
 
 // What putting a new executable in place needs of the file system.
