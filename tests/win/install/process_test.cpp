@@ -104,16 +104,19 @@ TEST_F(Process, HungHiddenChildIsEndedWithItsChildren) {
   EXPECT_EQ(calls().size(), 1u);
   EXPECT_EQ(runningChildren(), std::vector<std::string>{});
 
-  auto ping = [] {
-    std::size_t n = 0;
-    for (const RunningProcess& p : runningProcesses()) n += equalFoldTail(p.path, "\\ping.exe");
-    return n;
+  // What the hung child started goes with it: cmd.exe runs the hanging stand-in and hangs on it.
+  // (A name of its own: a ping or cmd.exe left by another test cannot pass for it.)
+  std::string grandchild = joinPath(bin, "powershell.exe");
+  auto alive = [&] {
+    for (const RunningProcess& p : runningProcesses())
+      if (equalFoldTail(p.path, grandchild)) return true;
+    return false;
   };
-  ASSERT_EQ(ping(), 0u);
-  r = hidden("cmd.exe", {"/c", "ping -n 60 127.0.0.1 >nul"}, std::chrono::milliseconds(1500));
+  r = hidden("cmd.exe", {"/c", "powershell.exe -grandchild"}, std::chrono::seconds(10));  // found first on PATH
   ASSERT_FALSE(r);
   EXPECT_TRUE(overdue(r.error()));
-  EXPECT_TRUE(waitFor([&] { return ping() == 0; }, 10000)) << "the hung child's own child outlived it";
+  ASSERT_EQ(calls().size(), 2u) << "the stand-in did not start within the limit";
+  EXPECT_TRUE(waitFor([&] { return !alive(); }, 10000)) << "the hung child's own child outlived it";
 }
 
 // An ordinary start runs in the program's own folder, not in this process's current one (which
