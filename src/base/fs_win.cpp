@@ -52,6 +52,11 @@ std::string tempFolder() {
   return narrow(std::wstring_view(tmp, n));
 }
 
+bool samePath(const std::string& a, const std::string& b) {
+  std::wstring x = wide(cleanPath(a)), y = wide(cleanPath(b));
+  return CompareStringOrdinal(x.c_str(), int(x.size()), y.c_str(), int(y.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool fileExists(const std::string& path) { return attributes(wide(path)) != INVALID_FILE_ATTRIBUTES; }
 
 bool folderExists(const std::string& path) { return isFolder(wide(path)); }
@@ -63,10 +68,13 @@ bool regularFile(const std::string& path) {
 
 std::expected<void, Error> createFolder(const std::string& path) {
   std::wstring w = wide(path);
-  for (std::size_t i = 1; i <= w.size(); ++i) {
+  // The drive or share is never made: for "\\server\share\..." the first folder to create lies
+  // below the share, and neither "\\server" nor the share is a folder one can test or make.
+  const std::size_t root = wide(std::string_view(path).substr(0, rootLength(path))).size();
+  for (std::size_t i = std::max<std::size_t>(root, 1); i <= w.size(); ++i) {
     if (i < w.size() && w[i] != L'\\' && w[i] != L'/') continue;
     std::wstring part = w.substr(0, i);
-    if (part.back() == L':' || isFolder(part)) continue;
+    if (i <= root || part.back() == L':' || isFolder(part)) continue;
     if (!CreateDirectoryW(part.c_str(), nullptr)) {
       DWORD e = GetLastError();
       if (isFolder(part)) continue;
@@ -77,7 +85,9 @@ std::expected<void, Error> createFolder(const std::string& path) {
 }
 
 std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes, Flush flush) {
-  unique_file f(CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Readers may look while it is written (a virus scanner does); nobody may write or move it.
+  unique_file f(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return std::unexpected(sysError("open", path));
   while (!bytes.empty()) {
     DWORD chunk = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30)), written = 0;
@@ -90,8 +100,10 @@ std::expected<void, Error> writeFile(const std::string& path, std::string_view b
 }
 
 std::expected<std::string, Error> readFile(const std::string& path) {
-  unique_file f(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Full sharing: a file that another program holds open for writing (Steam its settings) is
+  // still readable.
+  unique_file f(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return std::unexpected(sysError("open", path));
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(f.get(), &size)) return std::unexpected(sysError("read", path));

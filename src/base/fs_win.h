@@ -19,6 +19,10 @@ std::string systemFolder();
 // The user's temporary folder, with its trailing separator as the system gives it, or empty.
 std::string tempFolder();
 
+// The same path once cleaned, with letter case folded the way the file system folds it (every
+// script, not only ASCII: "Ä" and "ä" name the same file).
+bool samePath(const std::string& a, const std::string& b);
+
 bool fileExists(const std::string& path);    // a file or a folder
 bool folderExists(const std::string& path);  // a folder
 bool regularFile(const std::string& path);   // a file, not a folder

@@ -16,6 +16,7 @@ constexpr Entry kTable[] = {
   {"ro", "nobrowser", "Brenthollow are nevoie de Microsoft Edge sau Google Chrome pe acest calculator.\n\nInstalează unul dintre ele și pornește din nou aplicația."},
   {"ro", "ask", "Dezinstalezi Brenthollow de pe acest calculator?\n\nServerele salvate și setările aplicației vor fi șterse."},
   {"ro", "done", "Brenthollow a fost dezinstalat."},
+  {"ro", "unfail", "Brenthollow nu a putut fi dezinstalat complet:\n\n"},
   {"ro", "fail", "Aplicația nu a putut fi instalată în folderul tău de aplicații:\n\n"},
 
   {"en", "tray", "Still running here, next to the clock. Anyone can call you and you get your messages. Quit from the icon menu (right-click)."},
@@ -24,6 +25,7 @@ constexpr Entry kTable[] = {
   {"en", "nobrowser", "Brenthollow needs Microsoft Edge or Google Chrome on this computer.\n\nInstall one of them and start the app again."},
   {"en", "ask", "Uninstall Brenthollow from this computer?\n\nYour saved servers and app settings will be deleted."},
   {"en", "done", "Brenthollow has been uninstalled."},
+  {"en", "unfail", "Brenthollow could not be fully uninstalled:\n\n"},
   {"en", "fail", "The app could not be installed in your apps folder:\n\n"},
 
   {"bg", "tray", "Продължава да работи тук, до часовника. Всеки може да ти се обади и получаваш съобщенията си. Излез от менюто на иконата (десен клик)."},
@@ -32,6 +34,7 @@ constexpr Entry kTable[] = {
   {"bg", "nobrowser", "Brenthollow се нуждае от Microsoft Edge или Google Chrome на този компютър.\n\nИнсталирай един от тях и стартирай приложението отново."},
   {"bg", "ask", "Да деинсталирам ли Brenthollow от този компютър?\n\nЗапазените сървъри и настройките на приложението ще бъдат изтрити."},
   {"bg", "done", "Brenthollow беше деинсталиран."},
+  {"bg", "unfail", "Brenthollow не можа да бъде деинсталиран напълно:\n\n"},
   {"bg", "fail", "Приложението не можа да се инсталира в папката ти с приложения:\n\n"},
 
   {"de", "tray", "Läuft hier neben der Uhr weiter. Jeder kann dich anrufen und du bekommst deine Nachrichten. Beenden über das Symbolmenü (Rechtsklick)."},
@@ -40,6 +43,7 @@ constexpr Entry kTable[] = {
   {"de", "nobrowser", "Brenthollow benötigt Microsoft Edge oder Google Chrome auf diesem Computer.\n\nInstalliere einen davon und starte die App erneut."},
   {"de", "ask", "Brenthollow von diesem Computer deinstallieren?\n\nGespeicherte Server und App-Einstellungen werden gelöscht."},
   {"de", "done", "Brenthollow wurde deinstalliert."},
+  {"de", "unfail", "Brenthollow konnte nicht vollständig deinstalliert werden:\n\n"},
   {"de", "fail", "Die App konnte nicht in deinem App-Ordner installiert werden:\n\n"},
 
   {"es", "tray", "Sigue funcionando aquí, junto al reloj. Cualquiera puede llamarte y recibes tus mensajes. Sal desde el menú del icono (clic derecho)."},
@@ -48,6 +52,7 @@ constexpr Entry kTable[] = {
   {"es", "nobrowser", "Brenthollow necesita Microsoft Edge o Google Chrome en este ordenador.\n\nInstala uno de ellos y vuelve a abrir la aplicación."},
   {"es", "ask", "¿Desinstalar Brenthollow de este ordenador?\n\nSe borrarán los servidores guardados y los ajustes de la aplicación."},
   {"es", "done", "Brenthollow se ha desinstalado."},
+  {"es", "unfail", "No se pudo desinstalar Brenthollow por completo:\n\n"},
   {"es", "fail", "No se pudo instalar la aplicación en tu carpeta de aplicaciones:\n\n"},
 
   {"fr", "tray", "Continue de fonctionner ici, près de l’horloge. Tout le monde peut vous appeler et vous recevez vos messages. Quittez depuis le menu de l’icône (clic droit)."},
@@ -56,6 +61,7 @@ constexpr Entry kTable[] = {
   {"fr", "nobrowser", "Brenthollow a besoin de Microsoft Edge ou de Google Chrome sur cet ordinateur.\n\nInstallez l’un des deux puis relancez l’application."},
   {"fr", "ask", "Désinstaller Brenthollow de cet ordinateur ?\n\nLes serveurs enregistrés et les réglages de l’application seront supprimés."},
   {"fr", "done", "Brenthollow a été désinstallé."},
+  {"fr", "unfail", "Brenthollow n’a pas pu être entièrement désinstallé :\n\n"},
   {"fr", "fail", "L’application n’a pas pu être installée dans votre dossier d’applications :\n\n"},
 
   {"hi", "tray", "यह यहाँ, घड़ी के पास चलता रहता है। कोई भी आपको कॉल कर सकता है और आपको संदेश मिलते रहेंगे। आइकन मेनू से बाहर निकलें (राइट-क्लिक)।"},
@@ -64,6 +70,7 @@ constexpr Entry kTable[] = {
   {"hi", "nobrowser", "Brenthollow को इस कंप्यूटर पर Microsoft Edge या Google Chrome चाहिए।\n\nइनमें से एक इंस्टॉल करें और ऐप फिर से शुरू करें।"},
   {"hi", "ask", "क्या इस कंप्यूटर से Brenthollow अनइंस्टॉल करें?\n\nसहेजे गए सर्वर और ऐप की सेटिंग्स मिटा दी जाएँगी।"},
   {"hi", "done", "Brenthollow अनइंस्टॉल हो गया।"},
+  {"hi", "unfail", "Brenthollow पूरी तरह अनइंस्टॉल नहीं हो सका:\n\n"},
   {"hi", "fail", "ऐप आपके ऐप फ़ोल्डर में इंस्टॉल नहीं हो सका:\n\n"},
 
   {"it", "tray", "Continua a funzionare qui, vicino all’orologio. Chiunque può chiamarti e ricevi i messaggi. Esci dal menu dell’icona (clic destro)."},
@@ -72,6 +79,7 @@ constexpr Entry kTable[] = {
   {"it", "nobrowser", "Brenthollow ha bisogno di Microsoft Edge o Google Chrome su questo computer.\n\nInstallane uno e riavvia l’app."},
   {"it", "ask", "Disinstallare Brenthollow da questo computer?\n\nI server salvati e le impostazioni dell’app verranno eliminati."},
   {"it", "done", "Brenthollow è stato disinstallato."},
+  {"it", "unfail", "Non è stato possibile disinstallare completamente Brenthollow:\n\n"},
   {"it", "fail", "Non è stato possibile installare l’app nella tua cartella delle app:\n\n"},
 };
 // clang-format on

@@ -46,6 +46,34 @@ std::string joinPath(std::string a, std::string_view b) {
   return a.append(b);
 }
 
+std::size_t rootLength(std::string_view p) {
+  auto slash = [](char c) { return c == '\\' || c == '/'; };
+  // Past `count` more separators from `from` (or to the end), the separator included.
+  auto past = [&](std::size_t from, int count) {
+    std::size_t i = from;
+    while (count-- > 0) {
+      while (i < p.size() && !slash(p[i])) ++i;
+      if (i < p.size()) ++i;
+    }
+    return i;
+  };
+  auto drive = [&](std::size_t at) {
+    if (p.size() < at + 2 || p[at + 1] != ':') return std::size_t(0);
+    return p.size() > at + 2 && slash(p[at + 2]) ? at + 3 : at + 2;
+  };
+  if (p.size() >= 4 && slash(p[0]) && slash(p[1]) && (p[2] == '?' || p[2] == '.') && slash(p[3])) {
+    if (std::size_t d = drive(4)) return d;
+    std::string_view rest = p.substr(4);
+    if (rest.size() >= 4 && (rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
+        (rest[2] == 'C' || rest[2] == 'c') && slash(rest[3]))
+      return past(8, 2);
+    return past(4, 1);
+  }
+  if (p.size() >= 2 && slash(p[0]) && slash(p[1])) return past(2, 2);
+  if (std::size_t d = drive(0)) return d;
+  return !p.empty() && slash(p[0]) ? 1 : 0;
+}
+
 bool isFullPath(std::string_view p) {
   auto slash = [](char c) { return c == '\\' || c == '/'; };
   bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&

@@ -13,6 +13,11 @@ std::string cleanPath(std::string_view path);
 // a + "\" + b, without doubling a separator ("/" also counts as one at the end of a).
 std::string joinPath(std::string a, std::string_view b);
 
+// The length of the part of a path that cannot be created as a folder: "C:\" (or "C:"),
+// "\\server\share\" (a share exists or not, it is never made), "\\?\C:\" and
+// "\\?\UNC\server\share\", or "\"; 0 for a relative path. Either slash counts.
+std::size_t rootLength(std::string_view path);
+
 // "C:\..." or "\\server\share\..." (either slash): a path that names no current folder or drive.
 bool isFullPath(std::string_view path);
 

@@ -21,7 +21,27 @@ std::wstring environmentBlock(const std::vector<EnvChange>& changes) {
   return block;
 }
 
+constexpr const char* kOverdueOp = "wait for";
+
+// A job that ends every process in it when its last handle closes; null when the system has none
+// to give (the child then runs unbound, as it would have anyway).
+unique_handle killOnCloseJob() {
+  unique_handle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) job.reset();
+  return job;
+}
+
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 }  // namespace
+
+bool overdue(const Error& e) { return e.op == kOverdueOp; }
 
 std::expected<std::string, Error> findProgram(const std::string& name) {
   if (name.find_first_of("\\/:") != std::string::npos) return name;
@@ -47,6 +67,8 @@ std::expected<unique_process_information, Error> startProcess(const std::string&
     flags |= CREATE_NO_WINDOW;
   }
   if (options.detach) flags |= DETACHED_PROCESS;
+  // Suspended until it is in its job, so nothing it starts escapes the job.
+  if (options.job) flags |= CREATE_SUSPENDED;
   std::wstring block;
   if (!options.env.empty()) {
     block = environmentBlock(options.env);
@@ -56,6 +78,12 @@ std::expected<unique_process_information, Error> startProcess(const std::string&
   if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, flags, block.empty() ? nullptr : block.data(),
                       options.folder.empty() ? nullptr : cwd.c_str(), &si, child.put()))
     return std::unexpected(sysError("start", program));
+  if (options.job) {
+    // A job refused (a system without nested jobs, under another job that forbids it) leaves the
+    // child unbound; it still runs.
+    (void)AssignProcessToJobObject(static_cast<HANDLE>(options.job), child.hProcess);
+    ResumeThread(child.hThread);
+  }
   return child;
 }
 
@@ -65,7 +93,8 @@ std::expected<unsigned long, Error> waitProcess(const unique_process_information
   DWORD waited = WaitForSingleObject(child.hProcess, ms);
   if (waited == WAIT_TIMEOUT) {
     TerminateProcess(child.hProcess, 1);
-    return std::unexpected(Error{"run", program, "did not finish within " + std::to_string(limit.count() / 1000) + " s"});
+    return std::unexpected(Error{kOverdueOp, program,
+                                 "did not finish within " + std::to_string((limit.count() + 999) / 1000) + " s and was ended"});
   }
   if (waited != WAIT_OBJECT_0) return std::unexpected(sysError("run", program));
   DWORD code = 0;
@@ -76,9 +105,10 @@ std::expected<unsigned long, Error> waitProcess(const unique_process_information
 std::expected<void, Error> hidden(const std::string& program, const Args& args, std::chrono::milliseconds limit) {
   auto exe = findProgram(program);
   if (!exe) return std::unexpected(exe.error());
-  auto child = startProcess(*exe, commandLine(*exe, args), {.hide = true});
+  unique_handle job = killOnCloseJob();
+  auto child = startProcess(*exe, commandLine(*exe, args), {.hide = true, .job = job.get()});
   if (!child) return std::unexpected(child.error());
-  auto code = waitProcess(*child, *exe, limit);
+  auto code = waitProcess(*child, *exe, limit);  // the job's end, below, ends what the child left running
   if (!code) return std::unexpected(code.error());
   if (*code != 0) return std::unexpected(Error{"run", *exe, "ended with exit code " + std::to_string(*code)});
   return {};
@@ -87,7 +117,10 @@ std::expected<void, Error> hidden(const std::string& program, const Args& args, 
 std::expected<void, Error> startDetachedCmd(const std::string& text) {
   auto exe = findProgram("cmd.exe");
   if (!exe) return std::unexpected(exe.error());
-  auto child = startProcess(*exe, cmdCommandLine(*exe, text), {.hide = true, .detach = true, .folder = systemFolder()});
+  // CREATE_NO_WINDOW alone: it gives cmd.exe a console nobody sees, which the commands it runs
+  // (ping) share. DETACHED_PROCESS would leave it without one, and Windows would open a visible
+  // console for each such command. A hidden console does not tie it to this process's life.
+  auto child = startProcess(*exe, cmdCommandLine(*exe, text), {.hide = true, .folder = systemFolder()});
   if (!child) return std::unexpected(child.error());
   return {};
 }
@@ -95,7 +128,7 @@ std::expected<void, Error> startDetachedCmd(const std::string& text) {
 std::expected<void, Error> startProgram(const std::string& program, const Args& args) {
   auto exe = findProgram(program);
   if (!exe) return std::unexpected(exe.error());
-  auto child = startProcess(*exe, commandLine(*exe, args));
+  auto child = startProcess(*exe, commandLine(*exe, args), {.folder = folderOf(*exe)});
   if (!child) return std::unexpected(child.error());
   return {};
 }

@@ -19,6 +19,8 @@ struct RunOptions {
   bool detach = false;          // no console shared with this process (work that outlives it)
   std::string folder;           // working folder; empty: this process's
   std::vector<EnvChange> env;   // made to a copy of this process's environment
+  // A job object to put the child in before it runs its first instruction (null: none).
+  void* job = nullptr;
 };
 
 // No limit: the wait lasts until the child ends.
@@ -37,19 +39,25 @@ std::expected<unique_process_information, Error> startProcess(const std::string&
                                                               const RunOptions& options = {});
 
 // Waits up to `limit` for the child to end and gives its exit code. A child still running at the
-// limit is ended and the wait reported as the failure it is.
+// limit is ended and the wait reported as the failure it is: an error for which overdue() holds.
 std::expected<unsigned long, Error> waitProcess(const unique_process_information& child, const std::string& program,
                                                 std::chrono::milliseconds limit = kWaitForever);
 
+// True for the error of a child that did not end within its limit (and was ended).
+bool overdue(const Error& e);
+
 // Runs a program with no window and waits for it: an error when it cannot be found or started,
 // does not end within `limit`, or ends with a non-zero exit code. Each argument reaches the
-// program unchanged.
+// program unchanged. The child, and whatever it starts, never outlives the wait: it runs in a job
+// that ends it when the wait is over or when this process ends (a setup window closed while a
+// child hangs leaves nothing behind).
 std::expected<void, Error> hidden(const std::string& program, const Args& args,
                                   std::chrono::milliseconds limit = kWaitForever);
 // cmd.exe /c text, hidden and detached, in the system folder (so it holds no folder it may have
 // to remove); not waited for.
 std::expected<void, Error> startDetachedCmd(const std::string& text);
-// An ordinary visible start; not waited for.
+// An ordinary visible start in the program's own folder (so no folder of this process, such as
+// a download's folder on a stick, is held as its current folder); not waited for.
 std::expected<void, Error> startProgram(const std::string& program, const Args& args);
 
 }  // namespace bh

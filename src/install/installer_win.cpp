@@ -15,6 +15,19 @@
 
 namespace bh {
 
+namespace {
+
+struct WinPlaceFs : PlaceFs {
+  bool exists(const std::string& path) override { return fileExists(path); }
+  std::expected<void, Error> move(const std::string& from, const std::string& to, bool replace) override {
+    return moveFile(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  }
+  void remove(const std::string& path) override { deleteFile(path); }
+  void pause(std::chrono::milliseconds ms) override { Sleep(DWORD(ms.count())); }
+};
+
+}  // namespace
+
 std::expected<void, Error> writeWebTo(const std::string& folder) {
   if (auto r = createFolder(folder); !r) return r;
   for (const WebFile& f : webFiles())
@@ -27,22 +40,12 @@ std::expected<void, Error> writeWeb() { return writeWebTo(appFolder()); }
 std::expected<void, Error> copySelf(const std::string& dest) {
   auto self = selfPath();
   if (!self) return std::unexpected(self.error());
-  if (equalFold(cleanPath(*self), cleanPath(dest))) return {};
+  if (samePath(*self, dest)) return {};
   auto bytes = readFile(*self);
   if (!bytes) return std::unexpected(bytes.error());
-  const std::string fresh = dest + ".new", old = dest + ".old";
-  if (auto r = writeFile(fresh, *bytes); !r) return r;
-  auto replaced = moveFile(fresh, dest, MOVEFILE_REPLACE_EXISTING);
-  if (replaced) return {};
-  // A running executable cannot be replaced, but it can be moved aside.
-  Error replaceError{"replace", dest, replaced.error().reason};
-  deleteFile(old);
-  if (!moveFile(dest, old)) {
-    deleteFile(fresh);
-    return std::unexpected(replaceError);
-  }
-  if (auto r = moveFile(fresh, dest); !r) return std::unexpected(Error{"rename", fresh, r.error().reason});
-  return {};
+  if (auto r = writeFile(dest + ".new", *bytes); !r) return r;
+  WinPlaceFs fs;
+  return putInPlace(fs, dest);
 }
 
 namespace {
@@ -104,8 +107,11 @@ std::expected<bool, Error> install(bool desktop, bool autostart) {
   if (auto r = copySelf(exe); !r) return std::unexpected(r.error());
   closeOldInstances();
   if (auto r = writeWeb(); !r) return std::unexpected(r.error());
-  // Registry entries and shortcuts: a failing tool only leaves its entry missing.
-  for (const Child& c : installChildren(exe, folder, desktop, autostart, BH_MAKER_URL)) (void)hidden(c.program, c.args);
+  // Registry entries and shortcuts: a failing tool only leaves its entry missing. A hung one is
+  // another matter: it is ended at its limit and the installation reported as failed, so the
+  // user sees it (and may try again) instead of waiting on nothing.
+  for (const Child& c : installChildren(exe, folder, desktop, autostart, BH_MAKER_URL))
+    if (auto r = hidden(c.program, c.args, c.limit()); !r && overdue(r.error())) return std::unexpected(r.error());
   const std::string old = oldProductFolder(folder);
   if (old != folder && cmdSafeFolder(old) && folderExists(old)) (void)startDetachedCmd(rmdirCommand(old));
   return fresh;

@@ -36,6 +36,11 @@ std::string quoted(std::string_view path) { return std::string(1, '"').append(pa
 
 }  // namespace
 
+ChildLimits& childLimits() {
+  static ChildLimits limits;
+  return limits;
+}
+
 std::string psq(std::string_view text) {
   static constexpr std::string_view kTypographic[] = {"\u2018", "\u2019", "\u201A", "\u201B"};
   std::string out = "'";
@@ -122,6 +127,34 @@ std::vector<Child> installChildren(std::string_view exe, std::string_view folder
   if (autostart) c.push_back(regChild({"add", std::string(kRunKey), "/v", "Brenthollow", "/d", q + " --min", "/f"}));
   c.push_back(regChild({"delete", std::string(kOldUninstallKey), "/f"}));
   return c;
+}
+
+std::expected<void, Error> putInPlace(PlaceFs& fs, const std::string& dest) {
+  const std::string fresh = dest + ".new", old = dest + ".old";
+  auto placed = fs.move(fresh, dest, true);
+  if (placed) return {};
+  const Error replaceError{"replace", dest, placed.error().reason};
+  bool movedAside = false;
+  if (fs.exists(dest)) {
+    // A running executable cannot be replaced, but it can be moved aside. One that cannot even
+    // be moved stays held for as long as it runs: no retry would help.
+    fs.remove(old);
+    if (!fs.move(dest, old, false)) {
+      fs.remove(fresh);
+      return std::unexpected(replaceError);
+    }
+    movedAside = true;
+  }
+  for (int i = 0; i < kPlaceTries; ++i) {
+    if (i) fs.pause(kPlaceRetry);
+    placed = fs.move(fresh, dest, true);
+    if (placed) return {};
+  }
+  // The shortcuts, the link handler and the autostart point at dest: the previous executable goes
+  // back there rather than leaving them pointing at nothing.
+  if (movedAside) (void)fs.move(old, dest, false);
+  fs.remove(fresh);
+  return std::unexpected(Error{"rename", fresh, placed.error().reason});
 }
 
 std::string oldProductFolder(std::string_view folder) {

@@ -2,21 +2,58 @@
 // What an installation, a removal and the browser fallback run, as texts: reg.exe argument
 // lists, PowerShell scripts, cmd.exe commands, browser arguments and the page address. Built here
 // without any system call, so each is checked byte for byte; the *_win files only run them.
+#include <chrono>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/cmdline.h"
+#include "base/error.h"
 #include "base/identity.h"
 
 namespace bh {
+
+// How long each kind of child may take before it is ended and its run counts as failed. Each is
+// many times what the job takes on a slow, busy machine; a child past it is hung (PowerShell
+// waiting on a broken WMI, say), and waiting longer would only keep the user looking at nothing.
+struct ChildLimits {
+  std::chrono::milliseconds reg{30'000};         // one registry write or delete
+  std::chrono::milliseconds powershell{90'000};  // PowerShell's start-up and one script
+};
+// The limits in force; the defaults above, shortened only by tests that let a child hang.
+ChildLimits& childLimits();
 
 // A program named without a folder (found on the system's search path) and its arguments.
 struct Child {
   std::string program;
   Args args;
   bool operator==(const Child&) const = default;
+  std::chrono::milliseconds limit() const {
+    return program == "powershell.exe" ? childLimits().powershell : childLimits().reg;
+  }
 };
+
+// What putting a new executable in place needs of the file system.
+struct PlaceFs {
+  virtual ~PlaceFs() = default;
+  virtual bool exists(const std::string& path) = 0;
+  // Renames `from` to `to`; with `replace` an existing `to` is replaced.
+  virtual std::expected<void, Error> move(const std::string& from, const std::string& to, bool replace) = 0;
+  virtual void remove(const std::string& path) = 0;
+  virtual void pause(std::chrono::milliseconds ms) = 0;
+};
+
+// A virus scanner holds a new executable for a moment after it is written; the rename that puts
+// it in place is tried this often, this far apart (about 5 s in all).
+inline constexpr int kPlaceTries = 25;
+inline constexpr std::chrono::milliseconds kPlaceRetry{200};
+
+// Moves dest + ".new" onto dest. A dest that cannot be replaced (a running executable) is moved
+// aside to dest + ".old" first; a dest that cannot even be moved fails at once with a "replace"
+// error. The rename is retried while something holds the new file; when it never succeeds, the
+// moved-aside file is put back, so dest never ends up missing, and the ".new" file is removed.
+std::expected<void, Error> putInPlace(PlaceFs& fs, const std::string& dest);
 
 inline constexpr std::string_view kUninstallKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenthollow";
 inline constexpr std::string_view kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";

@@ -91,7 +91,14 @@ void SetupSession::finish() {
 }
 
 SetupOutcome runSetup(const std::string& target, SetupEnv& env) {
-  std::string address = setupAddress(env.writeSetupPage(), target);
+  auto page = env.writeSetupPage();
+  if (!page) {
+    // Reported, and the flow is over as if the window had been closed: the alternative, pages in
+    // whatever the current folder is, could be a download's folder or a stick.
+    env.showError(page.error());
+    return {true, false};
+  }
+  std::string address = setupAddress(*page, target);
   SetupSession session(env);
   bool shown = env.runWindow(setupWindow(std::move(address)),
                              [&session](const std::string& message) { session.onMessage(message); });

@@ -41,9 +41,12 @@ inline constexpr int kSetupWidth = 620, kSetupHeight = 460;
 class SetupEnv {
  public:
   virtual ~SetupEnv() = default;
-  // Writes the carried web files into the setup folder (an error is ignored: the window then
-  // shows whatever is there) and gives the full path of "setup.html" in it.
-  virtual std::string writeSetupPage() = 0;
+  // Writes the carried web files into the setup folder (a write error is ignored: the window
+  // then shows whatever is there) and gives the full path of "setup.html" in it; an error when
+  // there is no usable temporary folder to put it in, or no page there at all.
+  virtual std::expected<std::string, Error> writeSetupPage() = 0;
+  // Tells the user that the setup window cannot be shown, and why.
+  virtual void showError(const Error& e) = 0;
   // The host window with its page; false when it or its web view did not come up.
   virtual bool runWindow(const WindowSpec& spec, std::function<void(const std::string&)> handler) = 0;
   // Asks the window to close (WM_CLOSE); called on the window thread.

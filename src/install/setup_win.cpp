@@ -6,6 +6,7 @@
 
 #include "base/fs_win.h"
 #include "base/identity.h"
+#include "base/messages.h"
 #include "host/host.h"
 #include "install/install.h"
 #include "install/setup.h"
@@ -35,11 +36,16 @@ HWND threadHostWindow() {
 class WinSetupEnv : public SetupEnv {
  public:
   explicit WinSetupEnv(Routes routes) : routes_(std::move(routes)) {}
-  std::string writeSetupPage() override {
+  std::expected<std::string, Error> writeSetupPage() override {
     std::string folder = setupFolder();
-    (void)writeWebTo(folder);
-    return joinPath(folder, "setup.html");
+    if (!isFullPath(folder))
+      return std::unexpected(Error{"find the temporary folder", folder, "the system names no usable one"});
+    auto written = writeWebTo(folder);
+    std::string page = joinPath(folder, "setup.html");
+    if (!written && !regularFile(page)) return std::unexpected(written.error());
+    return page;
   }
+  void showError(const Error& e) override { box(tr("fail") + e.text(), MB_ICONERROR); }
   bool runWindow(const WindowSpec& spec, std::function<void(const std::string&)> handler) override {
     Routes routes = routes_;
     routes.owner = std::move(handler);

@@ -66,7 +66,7 @@ bool WinStartEnv::packaged() {
 
 bool WinStartEnv::runningInstalled() {
   auto self = selfPath();
-  return self && equalFold(cleanPath(*self), cleanPath(installedExe()));
+  return self && samePath(*self, installedExe());
 }
 
 std::string WinStartEnv::serverFromName() {
@@ -111,7 +111,7 @@ void WinStartEnv::startInstalled(const std::string& target) {
   std::string exe = installedExe();
   Args args;
   if (!target.empty()) args = {"--open", target};
-  (void)startProcess(exe, commandLine(exe, args));
+  (void)startProgram(exe, args);
 }
 
 void WinStartEnv::launch(const std::string& target, bool welcome) { bh::launch(target, welcome); }

@@ -70,16 +70,23 @@ void winSteamSys::removeFile(const std::string& path) { deleteFile(path); }
 bool winSteamSys::steamRunning() {
   unique_file snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snap || !snap.get()) return false;
+  std::vector<procEntry> procs;
   PROCESSENTRY32W e{};
   e.dwSize = sizeof e;
   for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e))
-    if (CompareStringOrdinal(e.szExeFile, -1, L"steam.exe", -1, TRUE) == CSTR_EQUAL) return true;
-  return false;
+    procs.push_back({narrow(e.szExeFile), e.th32ProcessID});
+  DWORD own = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &own)) return false;
+  return steamInSession(procs, own, [](std::uint32_t pid) -> std::optional<std::uint32_t> {
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(pid, &session)) return std::nullopt;
+    return session;
+  });
 }
 
 void winSteamSys::hidden(const std::string& program, const std::string& args) {
   // Steam's own switches are single words; the installer's runner quotes and waits.
-  (void)bh::hidden(program, {args});
+  (void)bh::hidden(program, {args}, shutdownLimit);
 }
 
 std::expected<void, Error> winSteamSys::startDetached(const std::string& program, const std::string& args) {

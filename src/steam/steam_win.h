@@ -1,11 +1,18 @@
 #pragma once
 // The launch-options switch's view of this Windows: the registry, the file system, the process
 // list and child programs. Declared without Windows types so tests can drive it and override parts.
+#include <chrono>
+
 #include "steam/steamlo.h"
 
 namespace bh {
 
 struct winSteamSys : steamSys {
+  // How long "steam.exe -shutdown" may take to return. It only hands the request to the running
+  // Steam; one still there after this is hung, is ended, and the run goes on to its own wait for
+  // Steam's exit (which then ends in "steam-lo:busy" if Steam stays).
+  std::chrono::milliseconds shutdownLimit{30'000};
+
   std::string regStr(regRoot root, const std::string& subkey, const std::string& value) override;
   bool isFile(const std::string& path) override;
   std::vector<std::string> subfolders(const std::string& folder) override;

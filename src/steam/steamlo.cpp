@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/path.h"
+#include "base/text.h"
 #include "steam/vdf.h"
 
 namespace bh {
@@ -30,19 +31,12 @@ constexpr int kSettleMs = 1000;      // after it exited, before its files are to
 
 std::atomic<bool> enableRunning{false};
 
-// True when the settings text already carries the window arguments.
-bool carriesFlags(std::string_view text) {
-  vdfLoc loc = vdfLocate(text);
-  return loc.opts && hasFlags(loc.opts->val);
-}
-
 // Edits one settings file; true when it now carries the window arguments.
 bool enableFile(steamSys& sys, const std::string& path) {
   auto old = sys.readFile(path);
-  if (!old) return false;
-  if (carriesFlags(*old)) return true;
+  loNeed need = loNeedOf(old);
+  if (need != loNeed::edit) return need == loNeed::carries;
   std::string next = vdfApply(*old);
-  if (next.empty()) return false;
   // The backup is a courtesy: the edit below is safe without it, so a failure does not stop it.
   (void)sys.writeFile(path + ".qxbak", *old);
   // The new text reaches the disk under another name first, so the settings file is replaced
@@ -55,7 +49,39 @@ bool enableFile(steamSys& sys, const std::string& path) {
   return true;
 }
 
+// How many files carry the arguments and how many can be edited to.
+struct loCount {
+  int carries = 0, edits = 0;
+};
+loCount countNeeds(steamSys& sys, const std::vector<std::string>& files) {
+  loCount n;
+  for (const std::string& f : files) {
+    loNeed need = loNeedOf(sys.readFile(f));
+    n.carries += need == loNeed::carries;
+    n.edits += need == loNeed::edit;
+  }
+  return n;
+}
+
 }  // namespace
+
+bool steamInSession(const std::vector<procEntry>& procs, std::uint32_t own, const SessionOf& sessionOf) {
+  for (const procEntry& p : procs) {
+    if (!equalFold(p.exe, "steam.exe")) continue;
+    std::optional<std::uint32_t> session = sessionOf(p.pid);
+    if (session && *session == own) return true;
+  }
+  return false;
+}
+
+loNeed loNeedOf(const std::expected<std::string, Error>& text) {
+  // A file that cannot be read carries nothing anyone can see, and cannot be edited either.
+  if (!text) return loNeed::noPlace;
+  vdfLoc loc = vdfLocate(*text);
+  if (loc.opts && !loc.opts->sound) return loNeed::noPlace;
+  if (loc.opts && hasFlags(loc.opts->val)) return loNeed::carries;
+  return vdfApply(*text).empty() ? loNeed::noPlace : loNeed::edit;
+}
 
 std::string steamDir(steamSys& sys) {
   for (const regCandidate& c : kSteamKeys) {
@@ -84,11 +110,8 @@ std::string steamLOState(steamSys& sys) {
   if (dir.empty()) return "nosteam";
   std::vector<std::string> files = steamConfigs(sys, dir);
   if (files.empty()) return "nosteam";
-  for (const std::string& f : files) {
-    auto text = sys.readFile(f);
-    if (text && !carriesFlags(*text)) return "off";
-  }
-  return "on";
+  loCount n = countNeeds(sys, files);
+  return n.edits == 0 && n.carries > 0 ? "on" : "off";
 }
 
 void steamLOEnable(steamSys& sys, const Post& post) {
@@ -97,6 +120,11 @@ void steamLOEnable(steamSys& sys, const Post& post) {
   if (!dir.empty()) files = steamConfigs(sys, dir);
   if (files.empty()) {
     post("steam-lo:nosteam");
+    return;
+  }
+  // Decided before Steam is touched: with nothing to edit, shutting it down would gain nothing.
+  if (loCount n = countNeeds(sys, files); n.edits == 0) {
+    post(n.carries > 0 ? "steam-lo:on" : "steam-lo:err");
     return;
   }
   std::string exe = joinPath(dir, "steam.exe");
@@ -111,6 +139,7 @@ void steamLOEnable(steamSys& sys, const Post& post) {
     }
     sys.sleepMs(kSettleMs);
   }
+  // Read again: Steam writes its settings as it exits.
   int done = 0;
   for (const std::string& f : files)
     if (enableFile(sys, f)) ++done;

@@ -5,7 +5,9 @@
 // process list, child programs and sleeping come through steamSys, so they run against a fake
 // Steam natively and against the real system in steam_win.cpp.
 #include <expected>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +33,10 @@ struct steamSys {
   // Renames `from` to `to`, replacing `to`.
   virtual std::expected<void, Error> replaceFile(const std::string& from, const std::string& to) = 0;
   virtual void removeFile(const std::string& path) = 0;
-  // True while a process named steam.exe runs.
+  // True while a process named steam.exe runs in this user's own session.
   virtual bool steamRunning() = 0;
-  // Runs a program without a window and waits until it exits.
+  // Runs a program without a window and waits until it exits, within a limit fit for asking
+  // Steam to shut down; one still running then is ended.
   virtual void hidden(const std::string& program, const std::string& args) = 0;
   // Starts a program hidden and does not wait for it.
   virtual std::expected<void, Error> startDetached(const std::string& program, const std::string& args) = 0;
@@ -42,13 +45,35 @@ struct steamSys {
 
 using Post = std::function<void(std::string)>;
 
+// One entry of the process list.
+struct procEntry {
+  std::string exe;  // the executable's file name
+  std::uint32_t pid = 0;
+};
+// The session a process runs in, or nothing when it cannot be learnt.
+using SessionOf = std::function<std::optional<std::uint32_t>(std::uint32_t pid)>;
+// True when a steam.exe (any case) runs in session `own`. Another logged-on user's Steam is none
+// of this user's business: shutting "it" down would stop this user's Steam and wait for theirs.
+// A process whose session cannot be learnt is one this user may not even open, so not theirs.
+bool steamInSession(const std::vector<procEntry>& procs, std::uint32_t own, const SessionOf& sessionOf);
+
+// What one settings file needs: it carries the window arguments already, it can be edited to
+// carry them, or it has no place for them (no apps block, launch options that are not sound, or
+// the file cannot be read at all).
+enum class loNeed { carries, edit, noPlace };
+loNeed loNeedOf(const std::expected<std::string, Error>& text);
+
 // The Steam folder (cleaned, with steam.exe in it), or empty text.
 std::string steamDir(steamSys& sys);
 // Every userdata\<user>\config\localconfig.vdf of the Steam folder, by user folder name.
 std::vector<std::string> steamConfigs(steamSys& sys, const std::string& dir);
-// "nosteam", "off" or "on".
+// "nosteam", "off" or "on". "off" while some settings file can still be edited to carry the
+// window arguments; "on" when none can and at least one carries them; "off" when none carries
+// them and none can be made to. Files with no place for them are left out otherwise, so the
+// state and the switch agree: "on" is exactly when the switch has nothing to do and succeeds.
 std::string steamLOState(steamSys& sys);
 // Adds the window arguments to every settings file; reports with "steam-lo:" texts through post.
+// Steam is shut down (and started again) only when some file needs an edit.
 void steamLOEnable(steamSys& sys, const Post& post);
 
 // Routes the page's Steam requests: "steam-lo?" is answered from a short task, "steam-lo-set"

@@ -81,6 +81,7 @@ std::size_t lexString(std::string_view text, std::size_t i, vdfToks& out) {
   std::size_t j = findAny<'"', '\\'>(p, first, n);
   if (j == n || p[j] == '"') {  // no escapes: the value is a view of the text
     addToken(out, i, j == n ? n : j + 1, p + first, j - first, 's');
+    out.toks.back().unclosed = j == n;
     return j == n ? n : j + 1;
   }
   // Escapes: find the closing quote, then resolve the content into the store. A backslash gives
@@ -100,6 +101,7 @@ std::size_t lexString(std::string_view text, std::size_t i, vdfToks& out) {
   out.blockUsed += std::size_t(w - begin);
   std::size_t end = close == n ? n : close + 1;
   addToken(out, i, end, begin, std::size_t(w - begin), 's');
+  out.toks.back().unclosed = close == n;
   return end;
 }
 
@@ -196,7 +198,11 @@ vdfLoc vdfLocate(std::string_view text) {
         pending = false;
     }
   }
-  if (opts) loc.opts = vdfOpts{opts->start, opts->end, std::string(opts->val())};
+  if (opts) {
+    std::string_view raw = text.substr(std::size_t(opts->start), std::size_t(opts->end - opts->start));
+    bool sound = !opts->unclosed && raw.find_first_of("\r\n") == std::string_view::npos;
+    loc.opts = vdfOpts{opts->start, opts->end, std::string(opts->val()), sound};
+  }
   return loc;
 }
 
@@ -247,6 +253,7 @@ std::string vdfApply(std::string_view text) {
   std::size_t cut = 0, resume = 0;
   std::string mid;
   if (loc.opts) {
+    if (!loc.opts->sound) return {};
     cut = std::size_t(loc.opts->start);
     resume = std::size_t(loc.opts->end);
     mid = vdfQuote(mergeFlags(loc.opts->val));

@@ -20,6 +20,7 @@ struct vdfTok {
   const char* data;      // the value's bytes (see val)
   std::uint32_t size;
   std::uint8_t kind;
+  bool unclosed = false;  // a string that runs to the text's end with no closing quote
 
   // For a string, its content with escapes resolved; empty for a brace.
   std::string_view val() const { return {data, size}; }
@@ -48,6 +49,10 @@ struct vdfOpts {
   std::ptrdiff_t start = 0;
   std::ptrdiff_t end = 0;
   std::string val;
+  // Closed, and on one line. A value without its closing quote, or one that runs over a line end,
+  // is where the text was cut or mangled: what follows it is no longer where the tokens say, and
+  // replacing it would swallow the braces after it. No place to edit.
+  bool sound = true;
 };
 
 struct vdfLoc {
@@ -73,7 +78,7 @@ std::string mergeFlags(std::string_view opts);
 // A quoted VDF string: backslashes doubled, quotes escaped.
 std::string vdfQuote(std::string_view s);
 // The whole new text of a localconfig.vdf with the window arguments in place, or empty text when
-// the file has no place for them.
+// the file has no place for them (no apps block, or launch options that are not sound).
 std::string vdfApply(std::string_view text);
 
 }  // namespace bh

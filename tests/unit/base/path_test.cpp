@@ -30,6 +30,24 @@ TEST(Paths, FullPathsNameNoCurrentFolderOrDrive) {
   for (const char* p : {"", "x", "C:", "C:x", "\\x", "1:\\x", ".\\x"}) EXPECT_FALSE(isFullPath(p)) << p;
 }
 
+// Folder creation starts right after this root: for a share, below the share.
+TEST(Paths, RootLengthCoversWhatCannotBeCreated) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {R"(C:\Users\Ann)", 3},
+      {"C:", 2},
+      {"c:/x", 3},
+      {R"(\\server\share\Users\Ann)", 15},
+      {R"(\\server\share)", 14},
+      {"//server/share/x", 15},
+      {R"(\\?\C:\Users)", 7},
+      {R"(\\?\UNC\server\share\Users)", 21},
+      {R"(\Users)", 1},
+      {R"(Users\Ann)", 0},
+      {"", 0},
+  };
+  for (auto [path, n] : cases) EXPECT_EQ(rootLength(path), n) << path;
+}
+
 TEST(Paths, FileAddressHasThreeSlashesAndAnEscapedPath) {
   EXPECT_EQ(fileURLOfPath("C:\\Users\\Ana Maria\\AppData\\Local\\Brenthollow\\app\\index.html"),
             "file:///C:/Users/Ana%20Maria/AppData/Local/Brenthollow/app/index.html");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "base/base64.h"
 
 namespace bh {
@@ -171,6 +174,81 @@ TEST(Browser, Arguments) {
                   "--autoplay-policy=no-user-gesture-required",
                   "--disable-features=Translate,msUndersideButton,msEdgeSidebarV2"}));
   EXPECT_EQ(openInDefaultBrowserArgs("https://x.example/dl"), (Args{"url.dll,FileProtocolHandler", "https://x.example/dl"}));
+}
+
+// Files as MoveFileEx treats them: a rename onto an existing name fails without the replace flag;
+// a running executable cannot be replaced (or deleted) but can be renamed, unless it is held
+// without delete sharing; a file that someone holds (a scanner) cannot be renamed while held.
+class FakePlaceFs : public PlaceFs {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> running, unmovable;
+  std::map<std::string, int> heldFor;  // path: how many more renames of it fail
+  int pauses = 0;
+
+  bool exists(const std::string& p) override { return files.contains(p); }
+  std::expected<void, Error> move(const std::string& from, const std::string& to, bool replace) override {
+    if (!files.contains(from)) return fail("not found");
+    if (unmovable.contains(from)) return fail("in use");
+    if (heldFor[from] > 0) {
+      --heldFor[from];
+      return fail("in use");
+    }
+    if (files.contains(to) && (!replace || running.contains(to))) return fail(replace ? "access denied" : "exists");
+    files[to] = files[from];
+    files.erase(from);
+    if (running.erase(from)) running.insert(to);
+    return {};
+  }
+  void remove(const std::string& p) override {
+    if (!running.contains(p)) files.erase(p);
+  }
+  void pause(std::chrono::milliseconds) override { ++pauses; }
+
+ private:
+  static std::expected<void, Error> fail(std::string why) { return std::unexpected(Error{"rename", "", why}); }
+};
+
+TEST(PutInPlace, ReplacesRetriesAndNeverLeavesTheExecutableMissing) {
+  const std::string dest = kExe, fresh = kExe + ".new", old = kExe + ".old";
+  struct Case {
+    const char* name;
+    bool destThere, destRunning, destUnmovable;
+    int newHeld;  // renames of ".new" that fail first
+    bool ok;
+    const char* destAfter;  // content at dest afterwards ("" for none)
+    const char* oldAfter;   // content at ".old" afterwards ("" for none)
+    const char* errOp;
+  };
+  const Case cases[] = {
+      {"plain replace", true, false, false, 0, true, "new", "older", ""},
+      {"first installation", false, false, false, 0, true, "new", "older", ""},
+      {"running copy moved aside", true, true, false, 0, true, "new", "prev", ""},
+      {"scanner lets go in time", true, true, false, 10, true, "new", "prev", ""},
+      {"scanner on a first installation", false, false, false, 3, true, "new", "older", ""},
+      {"scanner never lets go: rolled back", true, true, false, 1000, false, "prev", "", "rename"},
+      {"never lets go, nothing to roll back", false, false, false, 1000, false, "", "older", "rename"},
+      {"running copy that cannot be moved", true, true, true, 0, false, "prev", "", "replace"},
+  };
+  for (const Case& c : cases) {
+    FakePlaceFs fs;
+    fs.files[fresh] = "new";
+    fs.files[old] = "older";  // a leftover of an earlier update
+    if (c.destThere) fs.files[dest] = "prev";
+    if (c.destRunning) fs.running.insert(dest);
+    if (c.destUnmovable) fs.unmovable.insert(dest);
+    fs.heldFor[fresh] = c.newHeld;
+    auto r = putInPlace(fs, dest);
+    EXPECT_EQ(bool(r), c.ok) << c.name;
+    if (!r) {
+      EXPECT_EQ(r.error().op, c.errOp) << c.name;
+    }
+    EXPECT_EQ(fs.files.contains(dest) ? fs.files[dest] : "", c.destAfter) << c.name;
+    EXPECT_EQ(fs.files.contains(old) ? fs.files[old] : "", c.oldAfter) << c.name;
+    EXPECT_FALSE(fs.files.contains(fresh)) << c.name << ": the new file was left behind";
+    EXPECT_LT(fs.pauses, kPlaceTries) << c.name;
+    if (c.destUnmovable) EXPECT_EQ(fs.pauses, 0) << c.name << ": nothing to wait for";
+  }
 }
 
 }  // namespace

@@ -33,10 +33,12 @@ class FakeSetup : public SetupEnv {
   std::optional<WindowSpec> spec;
   int closes = 0;
 
-  std::string writeSetupPage() override {
+  std::expected<std::string, Error> writeSetupPage() override {
     log("write");
+    if (pagePath.empty()) return std::unexpected(Error{"find the temporary folder", "", "none"});
     return pagePath;
   }
+  void showError(const Error& e) override { log("error " + e.text()); }
   bool runWindow(const WindowSpec& s, std::function<void(const std::string&)> handler) override {
     spec = s;
     if (!windowComesUp) return false;
@@ -188,6 +190,18 @@ TEST(SetupFlow, OtherMessagesAreIgnored) {
   EXPECT_EQ(env.closes, 0);
   EXPECT_TRUE(env.installs().empty());
   EXPECT_EQ(env.events(), Strings{"write"});
+}
+
+// No usable temporary folder: the user is told, no window comes up, nothing installs, and start-up
+// is done (no silent installation follows, as it would for a window that failed).
+TEST(SetupFlow, NoPageIsReportedAndEndsTheFlow) {
+  FakeSetup env;
+  env.pagePath.clear();
+  env.pageSends = {"install:{}"};
+  EXPECT_EQ(runSetup("https://a.b/g/3/voice", env), (SetupOutcome{true, false}));
+  EXPECT_FALSE(env.spec) << "a window was shown without its page";
+  EXPECT_TRUE(env.installs().empty());
+  EXPECT_EQ(env.events(), (Strings{"write", "error find the temporary folder: none"}));
 }
 
 TEST(SetupFlow, NoWindowIsReportedWithoutInstallingOrPosting) {

@@ -24,6 +24,9 @@ std::string settings(const std::string& opts) {
 const std::string kOff = settings("-novid");
 const std::string kOn = settings("-novid -window -noborder +m_rawinput 0");
 const std::string kNoApps = "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t}\n}\n";
+// Launch options cut off before their closing quote, and ones that run over a line end.
+const std::string kUnclosed = kOff.substr(0, kOff.find("-novid") + 6) + "\n\t\t\t\t\t}\n\t\t\t\t}\n";
+const std::string kOverLine = settings("-novid\n-window -noborder +m_rawinput 0");
 
 // A Steam installation on a fake Windows: registry values, files (case-insensitive paths, as on
 // Windows), a steam.exe process that exits some time after "-shutdown", and a clock that only
@@ -151,8 +154,12 @@ TEST(SteamState, Answers) {
       {"one set", {kOn}, "on"},
       {"two users, one set", {kOn, kOff}, "off"},
       {"no apps block", {kNoApps}, "off"},
+      {"set, and one without apps", {kOn, kNoApps}, "on"},
+      {"unset, and one without apps", {kNoApps, kOff}, "off"},
       {"set and unreadable", {kOn, "?"}, "on"},
-      {"every file unreadable", {"?", "?"}, "on"},
+      {"every file unreadable", {"?", "?"}, "off"},
+      {"options without a closing quote", {kUnclosed}, "off"},
+      {"options over a line end, arguments and all", {kOverLine}, "off"},
   };
   for (const Case& c : cases) {
     FakeSteam fake;
@@ -221,38 +228,107 @@ TEST(SteamEnable, SteamThatNeverExitsLeavesEverythingAlone) {
   EXPECT_EQ(fake.files, before);
 }
 
-TEST(SteamEnable, FilesThatCannotBeEditedAreNotCounted) {
+// Files that no edit can help are known before Steam is touched: it keeps running.
+TEST(SteamEnable, NothingToEditLeavesSteamRunning) {
   struct Case {
     const char* name;
-    std::string text;
-    const char* fault;  // "read", "tmp" (write), "bak" (backup write), "rename"
+    std::vector<std::string> texts;  // one per user; "?" is unreadable
+    const char* want;
+  };
+  const Case cases[] = {
+      {"already set", {kOn}, "steam-lo:on"},
+      {"set, and one without apps", {kOn, kNoApps}, "steam-lo:on"},
+      {"no apps block", {kNoApps}, "steam-lo:err"},
+      {"unreadable", {"?"}, "steam-lo:err"},
+      {"set and unreadable", {"?", kOn}, "steam-lo:on"},
+      {"options without a closing quote", {kUnclosed}, "steam-lo:err"},
+      {"options over a line end", {kOverLine}, "steam-lo:err"},
+  };
+  for (const Case& c : cases) {
+    FakeSteam fake;
+    fake.install(kDir, kDir);
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      std::string f = fake.config(kDir, std::to_string(i + 1));
+      fake.put(f, c.texts[i]);
+      if (c.texts[i] == "?") fake.unreadable.insert(FakeSteam::key(f));
+    }
+    fake.running = true;
+    fake.exitAfterMs = 0;
+    auto before = fake.files;
+    EXPECT_EQ(enable(fake), std::vector<std::string>{c.want}) << c.name;
+    EXPECT_TRUE(fake.calls.empty()) << c.name << ": Steam was shut down for nothing";
+    EXPECT_EQ(fake.files, before) << c.name;
+    // The state agrees: "on" exactly when the switch has nothing to do and succeeds.
+    EXPECT_EQ(steamLOState(fake), std::string(c.want) == "steam-lo:on" ? "on" : "off") << c.name;
+  }
+}
+
+TEST(SteamEnable, FilesThatCannotBeWrittenAreNotCounted) {
+  struct Case {
+    const char* name;
+    const char* fault;  // "tmp" (write), "bak" (backup write), "rename"
     const char* want;
     bool edited;
   };
   const Case cases[] = {
-      {"no apps block", kNoApps, "", "steam-lo:err", false},
-      {"unreadable", kOff, "read", "steam-lo:err", false},
-      {"temporary file cannot be written", kOff, "tmp", "steam-lo:err", false},
-      {"rename refused", kOff, "rename", "steam-lo:err", false},
-      {"backup cannot be written", kOff, "bak", "steam-lo:on", true},
+      {"temporary file cannot be written", "tmp", "steam-lo:err", false},
+      {"rename refused", "rename", "steam-lo:err", false},
+      {"backup cannot be written", "bak", "steam-lo:on", true},
   };
   for (const Case& c : cases) {
     FakeSteam fake;
     fake.install(kDir, kDir);
     std::string f = fake.config(kDir, "1");
-    fake.put(f, c.text);
+    fake.put(f, kOff);
     std::string fault = c.fault;
-    if (fault == "read") fake.unreadable.insert(FakeSteam::key(f));
     if (fault == "tmp") fake.unwritable.insert(FakeSteam::key(f + ".qxtmp"));
     if (fault == "bak") fake.unwritable.insert(FakeSteam::key(f + ".qxbak"));
     if (fault == "rename") fake.unrenamable.insert(FakeSteam::key(f));
     fake.running = true;
     fake.exitAfterMs = 0;
     EXPECT_EQ(enable(fake), (std::vector<std::string>{"steam-lo:wait", c.want})) << c.name;
-    EXPECT_EQ(fake.at(f), c.edited ? kOn : c.text) << c.name;
+    EXPECT_EQ(fake.at(f), c.edited ? kOn : kOff) << c.name;
     EXPECT_FALSE(fake.has(f + ".qxtmp")) << c.name;
     EXPECT_EQ(fake.calls.back(), "start " + kExe + " -silent") << c.name << ": Steam is started again";
   }
+}
+
+// Steam rewrites its settings as it exits: the edit works on what it left, not on what was read
+// before the shutdown.
+TEST(SteamEnable, EditsWhatSteamLeftAtItsExit) {
+  FakeSteam fake;
+  fake.install(kDir, kDir);
+  std::string f = fake.config(kDir, "1");
+  fake.put(f, kOff);
+  fake.running = true;
+  fake.exitAfterMs = 0;
+  fake.onHidden = [&] { fake.put(f, settings("-console")); };
+  EXPECT_EQ(enable(fake), (std::vector<std::string>{"steam-lo:wait", "steam-lo:on"}));
+  EXPECT_EQ(fake.at(f), settings("-console -window -noborder +m_rawinput 0"));
+  EXPECT_EQ(fake.at(f + ".qxbak"), settings("-console"));
+}
+
+TEST(SteamRunning, CountsOnlyThisSession) {
+  const std::map<std::uint32_t, std::uint32_t> sessions = {{10, 1}, {11, 2}, {12, 1}};
+  SessionOf sessionOf = [&](std::uint32_t pid) -> std::optional<std::uint32_t> {
+    auto it = sessions.find(pid);
+    if (it == sessions.end()) return std::nullopt;  // a process this user may not open
+    return it->second;
+  };
+  struct Case {
+    const char* name;
+    std::vector<procEntry> procs;
+    bool want;
+  };
+  const Case cases[] = {
+      {"own Steam", {{"explorer.exe", 12}, {"steam.exe", 10}}, true},
+      {"own Steam, upper case", {{"STEAM.EXE", 10}}, true},
+      {"another user's Steam only", {{"steam.exe", 11}, {"explorer.exe", 10}}, false},
+      {"a Steam of unknown session", {{"steam.exe", 99}}, false},
+      {"both users' Steam", {{"steam.exe", 11}, {"steam.exe", 12}}, true},
+      {"no Steam", {{"steamwebhelper.exe", 10}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(steamInSession(c.procs, 1, sessionOf), c.want) << c.name;
 }
 
 TEST(SteamRequest, RoutesOnlyTheTwoExactTexts) {

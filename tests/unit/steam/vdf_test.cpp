@@ -218,6 +218,10 @@ TEST(VdfApply, GivesEmptyTextWhenThereIsNoPlace) {
       // its value; such a file is left alone.
       {"dangling key in apps", config(">>>>>\"orphan\"\n")},
       {"dangling key in 10", config(">>>>>\"10\"\n>>>>>{\n>>>>>>\"orphan\"\n>>>>>}\n")},
+      // Options cut off before their closing quote: replacing the token would take every brace
+      // after it with it. Options over a line end are as suspect, even closed further on.
+      {"options without a closing quote", T("\"a\"{\"b\"{\"Steam\"{\"apps\"{\"10\"{\"LaunchOptions\" \"-novid\n}\n}\n}\n}\n}\n")},
+      {"options over a line end", config(">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"-novid\n>>>>>}\n>>>>>\"730\"\n>>>>>{\n>>>>>}\n")},
   };
   for (const auto& [name, text] : cases) EXPECT_EQ(vdfApply(text), "") << name;
 }
@@ -227,7 +231,6 @@ TEST(VdfApply, AppliedTwiceChangesNothingMore) {
       config(""),
       config(">>>>>\"10\"\n>>>>>{\n>>>>>}\n"),
       config(">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"+m_rawinput 1 -w 1280\"\n>>>>>}\n"),
-      config(">>>>>\"10\"\n>>>>>{\n>>>>>>\"LaunchOptions\">>\"-x \\q"),  // cut off inside the value
   };
   for (const std::string& text : cases) {
     std::string once = vdfApply(text);

@@ -27,7 +27,9 @@ inline std::string systemFolder() {
   return narrow(std::wstring_view(buf, n));
 }
 
-// Runs a program and returns what it wrote to standard output, and its exit code.
+// Runs a program and returns what it wrote to standard output, and its exit code once it has
+// ended. Its output ends before the process does; on a busy machine the rest of its exit can take
+// a while, and an exit code read before it (STILL_ACTIVE) would pass for a failed query.
 inline std::pair<std::string, DWORD> capture(const std::string& exe, const std::string& line) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE r = nullptr, w = nullptr;
@@ -49,7 +51,11 @@ inline std::pair<std::string, DWORD> capture(const std::string& exe, const std::
   char buf[4096];
   DWORD got = 0;
   while (ReadFile(r, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
-  WaitForSingleObject(process.get(), 10000);
+  if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << line << ": did not end within 120 s";
+    TerminateProcess(process.get(), 1);
+    return {out, DWORD(-1)};
+  }
   DWORD code = 0;
   GetExitCodeProcess(process.get(), &code);
   return {out, code};

@@ -1,5 +1,8 @@
 // install under Wine with the real reg.exe and cmd.exe: the files, the registry, the scripts the
 // PowerShell stand-in received, running copies, and the ways an installation fails.
+#include <thread>
+
+#include "base/process_win.h"
 #include "fixture.h"
 
 namespace bh::test {
@@ -112,6 +115,58 @@ TEST_F(Install, CopyThatCannotBeMovedFailsCleanly) {
   EXPECT_EQ(WaitForSingleObject(copy.process.get(), 0), DWORD(WAIT_TIMEOUT)) << "a failed install closed the copy";
   TerminateProcess(copy.process.get(), 0);
   WaitForSingleObject(copy.process.get(), 5000);
+}
+
+// A PowerShell that never ends fails the installation at its limit, as the setup page's error
+// view shows, and leaves no process behind.
+TEST_F(Install, HungPowerShellFailsTheInstallationAndIsEnded) {
+  EnvVar hang{"BH_RECORD_HANG", "1"};
+  const ChildLimits before = childLimits();
+  childLimits().powershell = std::chrono::milliseconds(2000);
+  auto r = install(false, false);
+  childLimits() = before;
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(overdue(r.error())) << r.error().text();
+  EXPECT_NE(r.error().text().find("powershell.exe"), std::string::npos) << r.error().text();
+  EXPECT_EQ(callsOf("powershell.exe").size(), 1u);
+  EXPECT_EQ(runningChildren(), std::vector<std::string>{});
+  EXPECT_TRUE(readAll(exe) == selfBytes()) << "the files are in place all the same";
+}
+
+// A scanner holding the new executable: the rename is retried until it lets go; one that never
+// does leaves the previous executable where the shortcuts point.
+TEST_F(Install, HeldNewExecutableIsRetriedAndNeverLeavesTheProgramMissing) {
+  createFolder(folder).value();
+  // Held the way a scanner holds it: read and write shared, delete (so a rename) not.
+  auto hold = [&] {
+    return unique_file(CreateFileW(wide(exe + ".new").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_ALWAYS, 0, nullptr));
+  };
+  writeFile(exe, "previous").value();
+  {
+    unique_file held = hold();
+    ASSERT_TRUE(held);
+    auto r = install(false, false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().op, "rename");
+  }
+  // (The held ".new" could not be deleted either; the next installation writes over it.)
+  EXPECT_EQ(readAll(exe), "previous") << "the previous executable was not put back";
+  EXPECT_FALSE(fileExists(exe + ".old"));
+  EXPECT_FALSE(regKeyExists(kEntryKey));
+
+  // Let go once the previous executable has been moved aside, while the rename is being retried.
+  unique_file held = hold();
+  ASSERT_TRUE(held);
+  std::thread scanner([&] {
+    waitFor([&] { return fileExists(exe + ".old"); }, 30000);
+    held.reset();
+  });
+  auto r = install(false, false);
+  scanner.join();
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(readAll(exe) == selfBytes());
+  EXPECT_EQ(readAll(exe + ".old"), "previous");
 }
 
 // Wine runs these tests as root, where the read-only attribute and folder rights do not stop a

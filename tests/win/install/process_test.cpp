@@ -94,5 +94,41 @@ TEST_F(Process, EnvironmentChangesAndABoundedWait) {
   EXPECT_EQ(WaitForSingleObject(slow->hProcess, 10000), WAIT_OBJECT_0) << "ended at the limit";
 }
 
+// A hidden child that hangs is ended at its limit together with what it started, and the error
+// says so; the same child within its limit is no error.
+TEST_F(Process, HungHiddenChildIsEndedWithItsChildren) {
+  EnvVar hang{"BH_RECORD_HANG", "1"};
+  auto r = hidden("powershell.exe", {"-x"}, std::chrono::milliseconds(1500));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(overdue(r.error())) << r.error().text();
+  EXPECT_EQ(calls().size(), 1u);
+  EXPECT_EQ(runningChildren(), std::vector<std::string>{});
+
+  // What the hung child started goes with it: cmd.exe runs the hanging stand-in and hangs on it.
+  // (A name of its own: a ping or cmd.exe left by another test cannot pass for it.)
+  std::string grandchild = joinPath(bin, "powershell.exe");
+  auto alive = [&] {
+    for (const RunningProcess& p : runningProcesses())
+      if (equalFoldTail(p.path, grandchild)) return true;
+    return false;
+  };
+  r = hidden("cmd.exe", {"/c", "powershell.exe -grandchild"}, std::chrono::seconds(10));  // found first on PATH
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(overdue(r.error()));
+  ASSERT_EQ(calls().size(), 2u) << "the stand-in did not start within the limit";
+  EXPECT_TRUE(waitFor([&] { return !alive(); }, 10000)) << "the hung child's own child outlived it";
+}
+
+// An ordinary start runs in the program's own folder, not in this process's current one (which
+// may be a download's folder on a stick).
+TEST_F(Process, StartedProgramRunsInItsOwnFolder) {
+  std::string home = dir / "Home Folder";
+  std::string program = joinPath(home, "App.exe");
+  placeRecorder(program);
+  ASSERT_TRUE(startProgram(program, {"--open", "x"}));
+  ASSERT_TRUE(waitFor([&] { return calls().size() == 1; }));
+  EXPECT_TRUE(equalFoldTail(calls()[0]["cwd"], home)) << calls()[0]["cwd"];
+}
+
 }  // namespace
 }  // namespace bh::test

@@ -62,6 +62,27 @@ TEST_F(Uninstall, AnsweredYesRemovesEverything) {
   EXPECT_TRUE(fileExists(local));
 }
 
+// A stop script that never ends is ended at its limit; the registry entries still go, and the
+// notice says what did not finish instead of "done".
+TEST_F(Uninstall, HungScriptIsEndedAndReported) {
+  EnvVar hang{"BH_RECORD_HANG", "1"};
+  const ChildLimits before = childLimits();
+  childLimits().powershell = std::chrono::milliseconds(2000);
+  std::vector<SeenBox> boxes;
+  {
+    BoxAnswerer probe(IDYES);
+    uninstall();
+    boxes = probe.boxes();
+  }
+  childLimits() = before;
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[1].text.starts_with(tr("unfail"))) << boxes[1].text;
+  EXPECT_NE(boxes[1].text.find("powershell.exe"), std::string::npos) << boxes[1].text;
+  EXPECT_FALSE(regKeyExists(kSchemeKey));
+  EXPECT_FALSE(regKeyExists(kEntryKey));
+  EXPECT_TRUE(waitFor([&] { return !fileExists(folder); }, 15000)) << "the installation folder is still there";
+}
+
 TEST_F(Uninstall, AnsweredNoChangesNothing) {
   {
     BoxAnswerer probe(IDNO);

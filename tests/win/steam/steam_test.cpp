@@ -210,5 +210,62 @@ TEST_F(SteamWin, EditsDirectlyWhenSteamIsNotRunningAndSkipsAFileItCannotReplace)
   EXPECT_EQ(readFile(config("1")).value(), kOff);
 }
 
+// How many steam.exe processes run now.
+std::size_t steamProcesses() {
+  std::size_t n = 0;
+  for (const RunningProcess& p : runningProcesses())
+    if (equalFold(p.path.substr(p.path.find_last_of('\\') + 1), "steam.exe")) ++n;
+  return n;
+}
+
+// A "steam.exe -shutdown" that never returns is ended at its limit; the run goes on to its own
+// wait for Steam, which stays, and ends in "busy" instead of sitting on "wait" for good.
+TEST_F(SteamWin, HungShutdownRequestIsEndedAndReportedBusy) {
+  hurriedSys sys;
+  sys.shutdownLimit = std::chrono::milliseconds(1500);
+  installSteam(steam, {{"1", kOff}});
+  writeFile(joinPath(steam, "hang-shutdown"), "").value();
+  startSteam("never");
+  Answers answers;
+  steamLOEnable(sys, answers.post());
+  EXPECT_EQ(answers.got(), (std::vector<std::string>{"steam-lo:wait", "steam-lo:busy"}));
+  ASSERT_EQ(recorded().size(), 2u);
+  EXPECT_TRUE(recorded()[1].starts_with("-shutdown|"));
+  EXPECT_EQ(steamProcesses(), 1u) << "the hung -shutdown is still running";
+  EXPECT_EQ(readFile(config("1")).value(), kOff);
+  // A later request is not dropped: it runs, and answers.
+  answers.clear();
+  ASSERT_TRUE(steamRequest("steam-lo-set", sys, answers.post()));
+  EXPECT_EQ(answers.waitFor(2), (std::vector<std::string>{"steam-lo:wait", "steam-lo:busy"}));
+}
+
+// Nothing to edit: the running Steam is left alone. A settings file that Steam holds open for
+// writing is still read.
+TEST_F(SteamWin, NothingToEditLeavesSteamRunningAndHeldFilesAreRead) {
+  winSteamSys sys;
+  installSteam(steam, {{"1", kOn}});
+  std::string noApps = "\"UserLocalConfigStore\"\n{\n}\n";
+  addUser("2", noApps);
+  unique_file held(CreateFileW(wide(config("1")).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  startSteam("0");
+  ASSERT_TRUE(sys.steamRunning()) << "this session's Steam is counted";
+  EXPECT_EQ(steamLOState(sys), "on");
+  Answers answers;
+  steamLOEnable(sys, answers.post());
+  EXPECT_EQ(answers.got(), std::vector<std::string>{"steam-lo:on"});
+  EXPECT_EQ(WaitForSingleObject(running.hProcess, 0), DWORD(WAIT_TIMEOUT)) << "Steam was shut down for nothing";
+  EXPECT_EQ(recorded().size(), 1u);
+  EXPECT_EQ(readFile(config("2")).value(), noApps);
+  // Unreadable is not "carries the arguments": held with no sharing at all, the set file counts
+  // for nothing, and nothing is on.
+  held.reset();  // closed first: the new handle shares nothing with it
+  held.reset(CreateFileW(wide(config("1")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(steamLOState(sys), "off");
+}
+
 }  // namespace
 }  // namespace bh::test

@@ -1,7 +1,9 @@
 // Stands in for the programs the installer starts (powershell.exe, rundll32.exe, the browsers):
 // appends one JSON line per run to %BH_RECORD_DIR%\calls.jsonl with its own path, its arguments
 // as its C runtime split them, and, for -EncodedCommand, the script decoded from Base64 of
-// UTF-16LE. Exits with %BH_RECORD_EXIT% (default 0). Without BH_RECORD_DIR it does nothing.
+// UTF-16LE, and its current folder. Exits with %BH_RECORD_EXIT% (default 0); with
+// BH_RECORD_HANG set it never exits (a hung child), once its line is written. Without
+// BH_RECORD_DIR it does nothing.
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
@@ -31,6 +33,9 @@ int wmain(int argc, wchar_t** argv) {
   call["args"] = nlohmann::json::array();
   for (int i = 1; i < argc; ++i) call["args"].push_back(bh::narrow(argv[i]));
   call["cmdline"] = bh::narrow(GetCommandLineW());
+  wchar_t cwd[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  call["cwd"] = bh::narrow(cwd);
   for (int i = 1; i + 1 < argc; ++i)
     if (std::wstring_view(argv[i]) == L"-EncodedCommand") call["script"] = decodeScript(bh::narrow(argv[i + 1]));
   std::string line = call.dump() + "\n";
@@ -38,6 +43,8 @@ int wmain(int argc, wchar_t** argv) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   if (f) WriteFile(f.get(), line.data(), DWORD(line.size()), &written, nullptr);
+  f.reset();
+  if (!bh::envVar("BH_RECORD_HANG").empty()) Sleep(INFINITE);
   std::string code = bh::envVar("BH_RECORD_EXIT");
   return code.empty() ? 0 : std::stoi(code);
 }

@@ -2,7 +2,8 @@
 // the executable: "<arguments>|cwd=<working folder>|show=<wShowWindow, or - when not given>".
 //   -standin-run MS   the running Steam: waits until told to shut down, then takes MS
 //                     milliseconds to exit ("never": stays until it is ended)
-//   -shutdown         tells a running stand-in to shut down, and exits
+//   -shutdown         tells a running stand-in to shut down, and exits; with a file named
+//                     "hang-shutdown" beside the executable it never exits and tells nobody
 //   anything else     is only recorded
 #include <string>
 
@@ -57,6 +58,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   record(argc, argv);
   if (mode == L"-shutdown") {
+    std::wstring exe(MAX_PATH, L'\0');
+    exe.resize(GetModuleFileNameW(nullptr, exe.data(), MAX_PATH));
+    std::wstring hang = exe.substr(0, exe.find_last_of(L'\\')) + L"\\hang-shutdown";
+    if (GetFileAttributesW(hang.c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(INFINITE);
     bh::unique_handle quit(OpenEventW(EVENT_MODIFY_STATE, FALSE, kQuitEvent));
     if (quit) SetEvent(quit.get());
   }
