@@ -367,6 +367,27 @@ class OverlayWindow : public ::testing::Test {
   }
   static Rgb background(const gpBitmap& shot) { return pixelOf(shot.get(), 1915, 5); }
 
+  // A probe window of game_window.exe (window class `cls`, `mode` as the tool takes it), started
+  // and ready; its window is null when it did not come up.
+  struct Game {
+    unique_handle process, thread;
+    HWND window = nullptr;
+  };
+  static Game startGame(const std::string& cls, const std::string& mode) {
+    std::string event = "Brenthollow" + cls + "Ready";
+    unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, wide(event).c_str()));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = wide(quote(toolPath("game_window.exe")) + " " + cls + " " + mode + " " + event);
+    Game g;
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return g;
+    g.process.reset(pi.hProcess);
+    g.thread.reset(pi.hThread);
+    if (WaitForSingleObject(ready.get(), 10000) == WAIT_OBJECT_0) g.window = FindWindowW(wide(cls).c_str(), nullptr);
+    return g;
+  }
+
   static std::string state(const std::string& style, const std::string& pos = "", bool st = true) {
     std::string s = R"({"pos":")" + pos + R"(",)" + (st ? R"("st":")" + style + R"(",)" : "") +
                     R"("ch":"Night raid","tot":11,"now":"Speaking now","on":"online","p":[)";
@@ -512,15 +533,9 @@ TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   overlaySet2(state("card"));
   sync();
   ASSERT_TRUE(IsWindowVisible(window));
-  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, L"BrenthollowOverlayGameReady"));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::wstring cmd = wide(quote(toolPath("game_window.exe")) + " OverlayTestGame cover BrenthollowOverlayGameReady");
-  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  unique_handle game(pi.hProcess), thread(pi.hThread);
-  ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
-  HWND gameWindow = FindWindowW(L"OverlayTestGame", nullptr);
+  Game game = startGame("OverlayTestGame", "cover");
+  HWND gameWindow = game.window;
+  ASSERT_TRUE(gameWindow);
   for (int i = 0; i < 100 && GetForegroundWindow() != gameWindow; ++i) Sleep(20);
   ASSERT_EQ(GetForegroundWindow(), gameWindow);
 
@@ -548,7 +563,7 @@ TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   EXPECT_FALSE(animating()) << "no animation while hidden by a full-screen program";
 
   PostMessageW(gameWindow, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(game.get(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(game.process.get(), 10000), WAIT_OBJECT_0);
   for (int i = 0; i < 150 && !IsWindowVisible(window); ++i) Sleep(20);
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(postedCount("ov-fs:0"), 1);
@@ -690,15 +705,8 @@ TEST_F(OverlayWindow, TopmostGameInFrontDoesNotCoverTheOverlay) {
   overlaySet2(state("card"));
   sync();
   ASSERT_TRUE(IsWindowVisible(window));
-  unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, L"BrenthollowOverlayTopmostReady"));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::wstring cmd = wide(quote(toolPath("game_window.exe")) + " OverlayTopmostGame topmost BrenthollowOverlayTopmostReady");
-  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  unique_handle game(pi.hProcess), thread(pi.hThread);
-  ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
-  HWND gameWindow = FindWindowW(L"OverlayTopmostGame", nullptr);
+  Game game = startGame("OverlayTopmostGame", "topmost");
+  HWND gameWindow = game.window;
   ASSERT_TRUE(gameWindow);
   EXPECT_TRUE(GetWindowLongPtrW(gameWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
   auto above = [&] {
@@ -711,7 +719,7 @@ TEST_F(OverlayWindow, TopmostGameInFrontDoesNotCoverTheOverlay) {
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_NE(GetForegroundWindow(), window) << "and never takes the focus";
   PostMessageW(gameWindow, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(game.get(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(game.process.get(), 10000), WAIT_OBJECT_0);
 }
 
 }  // namespace

@@ -63,16 +63,8 @@ class CoreAudio : public ::testing::Test {
     TerminateProcess(game.hProcess, 0);
     WaitForSingleObject(game.hProcess, 5000);
   }
-  void script(const std::vector<fakeaudio::session>& sessions) {
-    fakeaudio::state s;
-    s.sessions = sessions;
-    fakeaudio::save(s);
-  }
-  float level(const std::string& id) {
-    for (auto& s : fakeaudio::load().sessions)
-      if (s.id == id) return s.level;
-    return -1;
-  }
+  void script(const std::vector<fakeaudio::session>& sessions) { fakeaudio::script(sessions); }
+  float level(const std::string& id) { return fakeaudio::levelOf(id); }
   void setGone(const std::string& id, bool gone) {
     auto s = fakeaudio::load();
     for (auto& x : s.sessions)

@@ -73,16 +73,8 @@ class ProgramDuck : public ::testing::Test {
     games.push_back(std::move(*child));
     return GetProcessId(games.back().hProcess);
   }
-  void script(const std::vector<fakeaudio::session>& sessions) {
-    fakeaudio::state s;
-    s.sessions = sessions;
-    fakeaudio::save(s);
-  }
-  float level(const std::string& id) {
-    for (auto& s : fakeaudio::load().sessions)
-      if (s.id == id) return s.level;
-    return -1;
-  }
+  void script(const std::vector<fakeaudio::session>& sessions) { fakeaudio::script(sessions); }
+  float level(const std::string& id) { return fakeaudio::levelOf(id); }
   void change(const std::string& id, const std::function<void(fakeaudio::session&)>& f) {
     auto s = fakeaudio::load();
     for (auto& x : s.sessions)

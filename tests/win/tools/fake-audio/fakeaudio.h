@@ -121,6 +121,18 @@ inline std::string text(const state& s) {
 
 inline state load() { return parse(readWhole(folder() + "\\sessions.txt")); }
 inline void save(const state& s) { writeWhole(folder() + "\\sessions.txt", text(s)); }
+// What a test scripts: these sessions and nothing else.
+inline void script(const std::vector<session>& sessions) {
+  state s;
+  s.sessions = sessions;
+  save(s);
+}
+// A session's level as the service keeps it, or -1 when there is no such session.
+inline float levelOf(const std::string& id) {
+  for (auto& s : load().sessions)
+    if (s.id == id) return s.level;
+  return -1;
+}
 
 struct counts {
   std::atomic<long> made{0}, freed{0}, over{0};
