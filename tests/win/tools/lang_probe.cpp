@@ -7,6 +7,9 @@
 
 int wmain() {
   std::string out = bh::envVar("BH_OUT");
-  (void)bh::writeFile(out, bh::lang() + "\n" + bh::tr("t-open") + "\n" + std::to_string(GetUserDefaultUILanguage()));
-  return 0;
+  // The test waits for the file to appear, so it appears whole: written aside, then renamed.
+  std::string part = out + ".part";
+  if (!bh::writeFile(part, bh::lang() + "\n" + bh::tr("t-open") + "\n" + std::to_string(GetUserDefaultUILanguage())))
+    return 1;
+  return bh::moveFile(part, out) ? 0 : 1;
 }
