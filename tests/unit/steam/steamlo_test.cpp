@@ -46,6 +46,15 @@ struct FakeSteam : steamSys {
   void put(const std::string& path, const std::string& bytes) { files[key(path)] = bytes; }
   bool has(const std::string& path) const { return files.count(key(path)) > 0; }
   const std::string& at(const std::string& path) const { return files.at(key(path)); }
+  // Steam installed, one account a settings text; "?" is a file that exists but cannot be read.
+  void withConfigs(const std::string& dir, const std::vector<std::string>& texts) {
+    install(dir, dir);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      std::string f = config(dir, std::to_string(i + 1));
+      put(f, texts[i]);
+      if (texts[i] == "?") unreadable.insert(key(f));
+    }
+  }
 
   std::string regStr(regRoot root, const std::string& subkey, const std::string& value) override {
     auto it = reg.find((root == regRoot::currentUser ? "HKCU\\" : "HKLM\\") + subkey + "\\" + value);
@@ -163,12 +172,7 @@ TEST(SteamState, Answers) {
   };
   for (const Case& c : cases) {
     FakeSteam fake;
-    fake.install(kDir, kDir);
-    for (std::size_t i = 0; i < c.texts.size(); ++i) {
-      std::string f = fake.config(kDir, std::to_string(i + 1));
-      fake.put(f, c.texts[i]);
-      if (c.texts[i] == "?") fake.unreadable.insert(FakeSteam::key(f));
-    }
+    fake.withConfigs(kDir, c.texts);
     EXPECT_EQ(steamLOState(fake), c.want) << c.name;
   }
   FakeSteam none;
@@ -246,12 +250,7 @@ TEST(SteamEnable, NothingToEditLeavesSteamRunning) {
   };
   for (const Case& c : cases) {
     FakeSteam fake;
-    fake.install(kDir, kDir);
-    for (std::size_t i = 0; i < c.texts.size(); ++i) {
-      std::string f = fake.config(kDir, std::to_string(i + 1));
-      fake.put(f, c.texts[i]);
-      if (c.texts[i] == "?") fake.unreadable.insert(FakeSteam::key(f));
-    }
+    fake.withConfigs(kDir, c.texts);
     fake.running = true;
     fake.exitAfterMs = 0;
     auto before = fake.files;

@@ -47,6 +47,22 @@ Rgb pixelOf(GpImage* img, int x, int y, int* alpha = nullptr) {
   return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
 }
 
+// The bytes of a bitmap saved as a file by one of GDI+'s encoders.
+std::string fileBytes(const gpBitmap& bmp, const CLSID& encoder) {
+  IStream* raw = nullptr;
+  CreateStreamOnHGlobal(nullptr, TRUE, &raw);
+  auto stream = com_ptr<IStream>::attach(raw);
+  GP(GdipSaveImageToStream, bmp.get(), stream.get(), &encoder, nullptr);
+  STATSTG st{};
+  stream->Stat(&st, STATFLAG_NONAME);
+  LARGE_INTEGER zero{};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  std::string bytes(std::size_t(st.cbSize.QuadPart), '\0');
+  ULONG got = 0;
+  stream->Read(bytes.data(), ULONG(bytes.size()), &got);
+  return bytes;
+}
+
 // A PNG of w x h in one colour, with optional bands of another colour on its left and right.
 std::string png(int w, int h, ovColor fill, int band = 0, ovColor bandColour = 0) {
   gpBitmap bmp;
@@ -62,19 +78,8 @@ std::string png(int w, int h, ovColor fill, int band = 0, ovColor bandColour = 0
       GP(GdipFillRectangleI, g.get(), brush.get(), w - band, 0, band, h);
     }
   }
-  IStream* raw = nullptr;
-  CreateStreamOnHGlobal(nullptr, TRUE, &raw);
-  auto stream = com_ptr<IStream>::attach(raw);
   const CLSID pngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-  GP(GdipSaveImageToStream, bmp.get(), stream.get(), &pngEncoder, nullptr);
-  STATSTG st{};
-  stream->Stat(&st, STATFLAG_NONAME);
-  LARGE_INTEGER zero{};
-  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-  std::string bytes(std::size_t(st.cbSize.QuadPart), '\0');
-  ULONG got = 0;
-  stream->Read(bytes.data(), ULONG(bytes.size()), &got);
-  return bytes;
+  return fileBytes(bmp, pngEncoder);
 }
 
 constexpr ovColor kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
@@ -186,18 +191,7 @@ std::string blackPng(uint32_t w, uint32_t h) {
 std::string encoded(int w, int h, const CLSID& encoder) {
   gpBitmap bmp;
   GP(GdipCreateBitmapFromScan0, w, h, 0, PixelFormat32bppARGB, nullptr, bmp.put());
-  IStream* raw = nullptr;
-  CreateStreamOnHGlobal(nullptr, TRUE, &raw);
-  auto stream = com_ptr<IStream>::attach(raw);
-  GP(GdipSaveImageToStream, bmp.get(), stream.get(), &encoder, nullptr);
-  STATSTG st{};
-  stream->Stat(&st, STATFLAG_NONAME);
-  LARGE_INTEGER zero{};
-  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-  std::string bytes(std::size_t(st.cbSize.QuadPart), '\0');
-  ULONG got = 0;
-  stream->Read(bytes.data(), ULONG(bytes.size()), &got);
-  return bytes;
+  return fileBytes(bmp, encoder);
 }
 const CLSID kJpegEncoder = {0x557CF401, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
