@@ -33,7 +33,8 @@ std::expected<std::string, Error> selfPath() {
     if (n == 0) return std::unexpected(sysError("get own path", ""));
     if (n < buf.size()) {
       buf.resize(n);
-      return narrow(buf);
+      // The loader keeps the form the program was started by, "\\?\" prefix included.
+      return plainPath(narrow(buf));
     }
     buf.resize(buf.size() * 2);
   }

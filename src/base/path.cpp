@@ -74,6 +74,22 @@ std::size_t rootLength(std::string_view p) {
   return !p.empty() && slash(p[0]) ? 1 : 0;
 }
 
+std::string plainPath(std::string_view p) {
+  auto unc = [](std::string_view s) {
+    return s.size() > 4 && (s[0] == 'U' || s[0] == 'u') && (s[1] == 'N' || s[1] == 'n') && (s[2] == 'C' || s[2] == 'c') &&
+           s[3] == '\\';
+  };
+  if (p.starts_with("\\\\?\\")) {
+    std::string_view rest = p.substr(4);
+    if (unc(rest)) return "\\\\" + std::string(rest.substr(4));
+    if (isFullPath(rest)) return std::string(rest);
+    return std::string(p);
+  }
+  // A program's own path is always full, so a relative "UNC\..." can only be a share.
+  if (unc(p)) return "\\\\" + std::string(p.substr(4));
+  return std::string(p);
+}
+
 bool isFullPath(std::string_view p) {
   auto slash = [](char c) { return c == '\\' || c == '/'; };
   bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
@@ -86,6 +102,8 @@ std::string fileURLOfPath(std::string_view windowsPath) {
   std::string path(windowsPath);
   for (char& c : path)
     if (c == '\\') c = '/';
+  // "\\server\share\x" is "file://server/share/x", the form the view reports such a file by.
+  if (path.starts_with("//")) return "file:" + pathEscape(path);
   if (!path.starts_with('/')) path.insert(path.begin(), '/');
   return "file://" + pathEscape(path);
 }

@@ -18,10 +18,16 @@ std::string joinPath(std::string a, std::string_view b);
 // "\\?\UNC\server\share\", or "\"; 0 for a relative path. Either slash counts.
 std::size_t rootLength(std::string_view path);
 
+// The plain form of a full path given with the "\\?\" prefix: "\\?\C:\x" -> "C:\x",
+// "\\?\UNC\server\share" -> "\\server\share". Also "UNC\server\share" (the share's path without
+// "\\?\", as Wine names a program started from a share); anything else unchanged.
+std::string plainPath(std::string_view path);
+
 // "C:\..." or "\\server\share\..." (either slash): a path that names no current folder or drive.
 bool isFullPath(std::string_view path);
 
-// file:///C:/... address of a Windows path; backslashes become "/", the path is escaped.
+// file:///C:/... (or file://server/share/...) address of a Windows path; backslashes become "/",
+// the path is escaped.
 std::string fileURLOfPath(std::string_view windowsPath);
 
 }  // namespace bh

@@ -12,22 +12,43 @@ std::string withSlash(std::string folder) {
   return folder;
 }
 
+// A server name as a UNC path may carry it: nothing that could add a step, a port or a user.
+bool plainServerName(std::string_view host) {
+  if (host.empty()) return false;
+  for (char c : host)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'))
+      return false;
+  return host != "." && host != "..";
+}
+
+// "/C:/dir/file": a drive letter is required.
+bool startsWithDrive(std::string_view p) {
+  if (p.size() < 4 || p[0] != '/' || p[2] != ':' || p[3] != '/') return false;
+  char drive = p[1];
+  return (drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z');
+}
+
 }  // namespace
 
 std::optional<std::string> localPathOf(std::string_view address) {
   auto u = parseUrl(address);
-  if (!u || u->scheme != "file" || !u->host.empty() || u->hasUser) return std::nullopt;
-  // "/C:/dir/file" -> "C:\dir\file"; a drive letter is required.
-  std::string_view p = u->path;
-  if (p.size() < 4 || p[0] != '/' || p[2] != ':' || p[3] != '/') return std::nullopt;
-  char drive = p[1];
-  if (!((drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z'))) return std::nullopt;
-  std::string path(p.substr(1));
+  if (!u || u->scheme != "file" || u->hasUser) return std::nullopt;
+  std::string path;
+  std::size_t start = 0;
+  if (u->host.empty()) {
+    if (!startsWithDrive(u->path)) return std::nullopt;
+    path = u->path.substr(1);  // "C:/dir/file"
+    start = 3;
+  } else {
+    // "file://server/share/dir/file" -> "\\server\share\dir\file".
+    if (!plainServerName(u->host) || u->path.size() < 2 || u->path[0] != '/' || u->path[1] == '/') return std::nullopt;
+    path = "//" + u->host + u->path;
+    start = 2 + u->host.size() + 1;
+  }
   for (char& c : path)
     if (c == '/') c = '\\';
   if (path.find('\0') != std::string::npos) return std::nullopt;
   // Any "." or ".." step could lead out of a folder that the plain text seems to be inside.
-  std::size_t start = 3;
   while (start <= path.size()) {
     std::size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();

@@ -22,8 +22,9 @@
 
 namespace bh {
 
-// The local Windows path a "file:///C:/..." address names (decoded, "\" separators), when it is
-// a plain local file address without "." or ".." steps; query and fragment are ignored.
+// The Windows path a "file:///C:/..." or "file://server/share/..." address names (decoded, "\"
+// separators), when it is a plain file address without "." or ".." steps; query and fragment are
+// ignored.
 std::optional<std::string> localPathOf(std::string_view address);
 
 // "https://host[:port]" of an https address, host in lower case and the default port dropped;

@@ -63,6 +63,11 @@ bh_wine_up() {
   cp -a "$t/." "$BH_PREFIX/"
   rm -f "$BH_PREFIX/.ready"
   export WINEPREFIX=$BH_PREFIX
+  # A network share for redirected profiles: Wine serves \\bhfiles\<share> from the folder that
+  # dosdevices/unc/bhfiles links to, each subfolder being one share.
+  mkdir -p "$BH_PREFIX/unc-bhfiles/profiles" "$BH_PREFIX/dosdevices/unc"
+  ln -sfn "$BH_PREFIX/unc-bhfiles" "$BH_PREFIX/dosdevices/unc/bhfiles"
+  export BH_UNC_SHARE='\\bhfiles\profiles'
   local fdfile; fdfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   BH_XVFB_PID=$!

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/fs_win.h"
 #include "base/process_win.h"
 #include "base/raii_win.h"
@@ -28,14 +30,25 @@ inline std::string testsDir() {
 inline std::string toolPath(const std::string& name) { return testsDir() + "\\tools\\" + name; }
 inline std::string programPath() { return testsDir() + "\\..\\Brenthollow.exe"; }
 
-// A fresh folder under the user's temporary folder, removed with its content at the end.
+// The network share tests/win/run-layer serves, as a redirected profile would be: "\\bhfiles\profiles".
+inline std::string networkShare() {
+  std::string share = envVar("BH_UNC_SHARE");
+  EXPECT_FALSE(share.empty()) << "BH_UNC_SHARE is not set: run the test through tests/win/run-layer";
+  return share;
+}
+
+// A fresh folder under the user's temporary folder (or under `parent`), removed with its content
+// at the end.
 class ScratchDir {
  public:
-  explicit ScratchDir(const std::string& tag) {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    path_ = joinPath(narrow(tmp), "bh-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                      std::to_string(GetTickCount64()));
+  explicit ScratchDir(const std::string& tag, std::string parent = {}) {
+    if (parent.empty()) {
+      wchar_t tmp[MAX_PATH];
+      GetTempPathW(MAX_PATH, tmp);
+      parent = narrow(tmp);
+    }
+    path_ = joinPath(parent, "bh-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                 std::to_string(GetTickCount64()));
     createFolder(path_).value();
   }
   ~ScratchDir() { removeTree(path_); }

@@ -48,10 +48,25 @@ TEST(Paths, RootLengthCoversWhatCannotBeCreated) {
   for (auto [path, n] : cases) EXPECT_EQ(rootLength(path), n) << path;
 }
 
+TEST(Paths, PlainFormOfAProgramsOwnPath) {
+  struct Case { const char* in; const char* want; } cases[] = {
+      {R"(\\?\C:\Users\Ann\b.exe)", R"(C:\Users\Ann\b.exe)"},
+      {R"(\\?\UNC\files\home\b.exe)", R"(\\files\home\b.exe)"},
+      {R"(\\?\unc\files\home\b.exe)", R"(\\files\home\b.exe)"},
+      {R"(UNC\files\home\b.exe)", R"(\\files\home\b.exe)"},
+      {R"(\\?\Volume{1234}\b.exe)", R"(\\?\Volume{1234}\b.exe)"},  // no plain form
+      {R"(C:\UNC\b.exe)", R"(C:\UNC\b.exe)"},
+      {R"(\\files\home\b.exe)", R"(\\files\home\b.exe)"},
+      {R"(UNCLE\b.exe)", R"(UNCLE\b.exe)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plainPath(c.in), c.want) << c.in;
+}
+
 TEST(Paths, FileAddressHasThreeSlashesAndAnEscapedPath) {
   EXPECT_EQ(fileURLOfPath("C:\\Users\\Ana Maria\\AppData\\Local\\Brenthollow\\app\\index.html"),
             "file:///C:/Users/Ana%20Maria/AppData/Local/Brenthollow/app/index.html");
   EXPECT_EQ(fileURLOfPath("C:\\Users\\O'Brien #1\\x%y\\ä.html"), "file:///C:/Users/O%27Brien%20%231/x%25y/%C3%A4.html");
+  EXPECT_EQ(fileURLOfPath("\\\\files\\home\\Ana Maria\\app\\index.html"), "file://files/home/Ana%20Maria/app/index.html");
 }
 
 }  // namespace

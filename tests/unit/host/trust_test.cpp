@@ -17,7 +17,16 @@ TEST(Trust, LocalPathsOfFileAddresses) {
       {"file:///C:/a%2F..%2Fb", nullptr},   // an escaped step is still a step
       {"file:///C:/a/../b", nullptr},
       {"file:///C:/a/./b", nullptr},
-      {"file://server/share/a.html", nullptr},
+      {"file://server/share/a.html", "\\\\server\\share\\a.html"},
+      {"file://Files-1.corp_x/Home%20Dirs/a", "\\\\Files-1.corp_x\\Home Dirs\\a"},
+      {"file://server/share/../x", nullptr},
+      {"file://server/share%2F..%2Fx", nullptr},
+      {"file://server/", nullptr},              // no share
+      {"file://server//x", nullptr},
+      {"file://server:445/share/a", nullptr},   // a port, or anything else a server name cannot hold
+      {"file://ser%2Fver/share/a", nullptr},
+      {"file://user@server/share/a", nullptr},
+      {"file://../share/a", nullptr},
       {"file:///a/b.html", nullptr},
       {"https://a.b/C:/x", nullptr},
       {"file:///C:/a%00b", nullptr},
@@ -28,6 +37,15 @@ TEST(Trust, LocalPathsOfFileAddresses) {
     if (c.want) EXPECT_EQ(got.value_or("<none>"), c.want) << c.in;
     else EXPECT_FALSE(got) << c.in << " gave " << *got;
   }
+}
+
+TEST(Trust, OwnPagesOnANetworkShareAreTrustedByFolder) {
+  PageTrust t("\\\\files\\home\\ann\\AppData\\Local\\Brenthollow\\app", kSetup);
+  EXPECT_EQ(t.senderOf("file://files/home/ann/AppData/Local/Brenthollow/app/index.html"), Sender::page);
+  EXPECT_EQ(t.senderOf("file://FILES/Home/Ann/appdata/local/brenthollow/app/x.html"), Sender::page);
+  EXPECT_EQ(t.senderOf("file://other/home/ann/AppData/Local/Brenthollow/app/index.html"), Sender::untrusted);
+  EXPECT_EQ(t.senderOf("file:///home/ann/AppData/Local/Brenthollow/app/index.html"), Sender::untrusted);
+  EXPECT_EQ(t.senderOf("file://files/home/ann/AppData/Local/Brenthollow/app/../x.html"), Sender::untrusted);
 }
 
 TEST(Trust, OriginsAndVoiceLinks) {

@@ -42,16 +42,16 @@ inline LRESULT standInAt(const std::string& folder, const std::string& command) 
   return LRESULT(result);
 }
 
-// The folders of one scenario.
+// The folders of one scenario; LOCALAPPDATA is `localFolder` when given.
 struct Stage {
   ScratchDir dir{"host"};
-  std::string local = dir / "local";
+  std::string local;
   std::string runtime = joinPath(local, std::string("Microsoft\\EdgeWebView\\Application\\") + kRuntimeVersion +
                                             "\\EBWebView\\x64");
   std::string base = joinPath(local, "Brenthollow");
   std::string exe = joinPath(base, "Brenthollow.exe");
 
-  Stage() {
+  explicit Stage(const std::string& localFolder = {}) : local(localFolder.empty() ? dir / "local" : localFolder) {
     createFolder(runtime).value();
     createFolder(base).value();
     createFolder(dir / "pf").value();

@@ -435,5 +435,19 @@ TEST_F(Program, LengthsFollowTheDpi) {
   EXPECT_EQ(hit(r.left + 9, r.top + 300), HTCLIENT);
 }
 
+// A redirected profile: the program runs from a network share, loads its own page from there and
+// hears it (the page's "quit" ends it).
+TEST(ProgramOnAShare, RunsFromTheShareAndHearsItsOwnPage) {
+  ScratchDir share("host", networkShare());
+  Stage stage(share / "local");
+  ASSERT_TRUE(stage.launcher().starts_with("file://bhfiles/profiles/bh-host-")) << stage.launcher();
+  copyFileTo(programPath(), stage.exe);
+  Proc program(stage.exe, "", stage.env());
+  ASSERT_TRUE(stage.waitLogged("commit " + stage.launcher())) << ::testing::PrintToString(stage.calls());
+  EXPECT_TRUE(fileExists(joinPath(stage.base, "app\\index.html")));
+  stage.standIn("message " + stage.launcher() + " quit");
+  EXPECT_EQ(program.wait(10000), 0) << "the launcher page was not heard";
+}
+
 }  // namespace
 }  // namespace bh::test

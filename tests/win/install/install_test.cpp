@@ -236,6 +236,24 @@ TEST_F(Install, ProfileWithApostropheAndNoLocalAppData) {
             std::string::npos);
 }
 
+// A redirected profile: LOCALAPPDATA on a network share, none of its folders made yet. Folders are
+// made from below the share, which itself can never be made.
+TEST_F(Install, ProfileOnANetworkShare) {
+  ScratchDir share("install", networkShare());
+  std::string home = joinPath(share / "Ann\\AppData\\Local", "Brenthollow");
+  std::string homeExe = joinPath(home, "Brenthollow.exe");
+  localVar.set(share / "Ann\\AppData\\Local");
+  auto r = install(true, true);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(readAll(homeExe) == selfBytes());
+  expectWebFilesIn(joinPath(home, "app"));
+  expectRegistered(homeExe, home);
+  EXPECT_EQ(regQuery(kRunKey, "Brenthollow"), (RegValue{"REG_SZ", quote(homeExe) + " --min"}));
+  auto ps = callsOf("powershell.exe");
+  ASSERT_EQ(ps.size(), 1u);
+  EXPECT_EQ(ps[0]["script"], shortcutScript(homeExe, home, true));
+}
+
 TEST_F(Install, NoProfileAtAllIsAnErrorNotAFolderHere) {
   localVar.set(std::nullopt);
   profileVar.set(std::nullopt);

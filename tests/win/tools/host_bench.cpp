@@ -82,8 +82,9 @@ int wmain(int argc, wchar_t** argv) {
   std::string self = selfPath().value();
   std::string tools = self.substr(0, self.find_last_of('\\'));
   std::vector<Series> series;
-  for (int i = 2; i < argc; ++i) series.push_back({narrow(argv[i])});
-  if (series.empty()) series.push_back({tools + "\\..\\..\\Brenthollow.exe"});
+  auto add = [&](std::string program) { series.emplace_back().program = std::move(program); };
+  for (int i = 2; i < argc; ++i) add(narrow(argv[i]));
+  if (series.empty()) add(tools + "\\..\\..\\Brenthollow.exe");
   wchar_t tmp[MAX_PATH + 1];
   std::string root = joinPath(narrow(std::wstring_view(tmp, GetTempPathW(MAX_PATH + 1, tmp))), "bh-host-bench");
   std::string local = joinPath(root, "local");

@@ -777,6 +777,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     DWORD n = GetModuleFileNameW(instance, path, MAX_PATH);
     folder.assign(path, n);
     folder.resize(folder.find_last_of(L'\\') + 1);
+    // Wine names a module loaded from a share "UNC\server\share\...".
+    if (folder.starts_with(L"UNC\\")) folder.replace(0, 3, L"\\");
   }
   return TRUE;
 }
