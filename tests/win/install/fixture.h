@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up of the installer's tests under Wine: a private user folder, program folders and
 // recording stand-ins (powershell.exe and rundll32.exe first on PATH, fake browsers where the
-// program looks for them), and the registry read back with reg.exe.
+// program looks for them), and the registry read back.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -21,79 +21,53 @@ inline const std::string kEntryKey = R"(HKCU\Software\Microsoft\Windows\CurrentV
 inline const std::string kRunKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
 inline const std::string kOldEntryKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KelderwynVoice)";
 
-inline std::string systemFolder() {
-  wchar_t buf[MAX_PATH];
-  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
-  return narrow(std::wstring_view(buf, n));
-}
-
-// Runs a program and returns what it wrote to standard output, and its exit code once it has
-// ended. Its output ends before the process does; on a busy machine the rest of its exit can take
-// a while, and an exit code read before it (STILL_ACTIVE) would pass for a failed query.
-inline std::pair<std::string, DWORD> capture(const std::string& exe, const std::string& line) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE r = nullptr, w = nullptr;
-  CreatePipe(&r, &w, &sa, 0);
-  unique_handle readEnd(r), writeEnd(w);
-  SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = w;
-  si.hStdError = w;
-  PROCESS_INFORMATION pi{};
-  std::wstring cmd = wide(line);
-  if (!CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-    return {"", DWORD(-1)};
-  unique_handle process(pi.hProcess), thread(pi.hThread);
-  writeEnd.reset();
-  std::string out;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(r, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
-  if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << line << ": did not end within 120 s";
-    TerminateProcess(process.get(), 1);
-    return {out, DWORD(-1)};
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process.get(), &code);
-  return {out, code};
-}
-
 struct RegValue {
   std::string type, data;
   bool operator==(const RegValue&) const = default;
 };
 inline std::ostream& operator<<(std::ostream& o, const RegValue& v) { return o << v.type << " [" << v.data << "]"; }
 
-// One value as "reg.exe query" shows it; name empty for the default value.
+// "HKCU\Software\..." as the part below HKEY_CURRENT_USER.
+inline std::wstring underCurrentUser(const std::string& key) {
+  EXPECT_TRUE(key.starts_with("HKCU\\")) << key;
+  return wide(key.substr(5));
+}
+
+// One value in the form "reg.exe query" shows it (a DWORD as "0x..."); name empty for the default
+// value. Read through the registry functions: a reg.exe per value would start some fifty processes
+// per test, and a query answered wrongly by one of them would read as a value missing.
 inline std::optional<RegValue> regQuery(const std::string& key, const std::string& name) {
-  std::string exe = joinPath(systemFolder(), "reg.exe");
-  std::string args = name.empty() ? " /ve" : " /v " + quote(name);
-  auto [out, code] = capture(exe, quote(exe) + " query " + quote(key) + args);
-  if (code != 0) return std::nullopt;
-  std::string shown = name.empty() ? "(Default)" : name;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    std::size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    at = end + 1;
-    const std::string lead = "    " + shown + "    ";
-    if (!line.starts_with(lead)) continue;
-    std::string rest = line.substr(lead.size());
-    std::size_t gap = rest.find("    ");
-    if (gap == std::string::npos) return RegValue{rest, ""};
-    return RegValue{rest.substr(0, gap), rest.substr(gap + 4)};
+  unique_hkey k;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, underCurrentUser(key).c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::wstring n = wide(name);
+  DWORD type = 0, size = 0;
+  LSTATUS e = RegQueryValueExW(k.get(), n.c_str(), nullptr, &type, nullptr, &size);
+  if (e == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  std::vector<BYTE> data(size + sizeof(wchar_t));
+  if (e == ERROR_SUCCESS) e = RegQueryValueExW(k.get(), n.c_str(), nullptr, &type, data.data(), &size);
+  if (e != ERROR_SUCCESS) {
+    ADD_FAILURE() << key << " " << name << ": cannot be read, error " << e;
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (type == REG_DWORD && size == sizeof(DWORD)) {
+    DWORD v = 0;
+    memcpy(&v, data.data(), sizeof v);
+    char hex[16];
+    snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(v));
+    return RegValue{"REG_DWORD", hex};
+  }
+  if (type == REG_SZ) {
+    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return RegValue{"REG_SZ", narrow(text)};
+  }
+  return RegValue{"type " + std::to_string(type), ""};
 }
 
 inline bool regKeyExists(const std::string& key) {
-  std::string exe = joinPath(systemFolder(), "reg.exe");
-  return capture(exe, quote(exe) + " query " + quote(key)).second == 0;
+  unique_hkey k;
+  return RegOpenKeyExW(HKEY_CURRENT_USER, underCurrentUser(key).c_str(), 0, KEY_QUERY_VALUE, k.put()) == ERROR_SUCCESS;
 }
 
 inline void regDeleteTree(const std::string& hkcuPath) {
