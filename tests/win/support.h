@@ -42,11 +42,7 @@ inline std::string networkShare() {
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& tag, std::string parent = {}) {
-    if (parent.empty()) {
-      wchar_t tmp[MAX_PATH];
-      GetTempPathW(MAX_PATH, tmp);
-      parent = narrow(tmp);
-    }
+    if (parent.empty()) parent = tempFolder();
     path_ = joinPath(parent, "bh-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
                                  std::to_string(GetTickCount64()));
     createFolder(path_).value();

@@ -152,13 +152,15 @@ TEST(SteamConfigs, ListsEveryUsersSettingsInNameOrder) {
             (std::vector<std::string>{fake.config(dir, "0"), fake.config(dir, "100"), fake.config(dir, "20")}));
 }
 
+// A table row of settings files, one per user; "?" is an unreadable one.
+struct UsersCase {
+  const char* name;
+  std::vector<std::string> texts;
+  const char* want;
+};
+
 TEST(SteamState, Answers) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> texts;  // one per user; "?" is unreadable
-    const char* want;
-  };
-  const Case cases[] = {
+  const UsersCase cases[] = {
       {"no userdata", {}, "nosteam"},
       {"one set", {kOn}, "on"},
       {"two users, one set", {kOn, kOff}, "off"},
@@ -170,7 +172,7 @@ TEST(SteamState, Answers) {
       {"options without a closing quote", {kUnclosed}, "off"},
       {"options over a line end, arguments and all", {kOverLine}, "off"},
   };
-  for (const Case& c : cases) {
+  for (const UsersCase& c : cases) {
     FakeSteam fake;
     fake.withConfigs(kDir, c.texts);
     EXPECT_EQ(steamLOState(fake), c.want) << c.name;
@@ -234,12 +236,7 @@ TEST(SteamEnable, SteamThatNeverExitsLeavesEverythingAlone) {
 
 // Files that no edit can help are known before Steam is touched: it keeps running.
 TEST(SteamEnable, NothingToEditLeavesSteamRunning) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> texts;  // one per user; "?" is unreadable
-    const char* want;
-  };
-  const Case cases[] = {
+  const UsersCase cases[] = {
       {"already set", {kOn}, "steam-lo:on"},
       {"set, and one without apps", {kOn, kNoApps}, "steam-lo:on"},
       {"no apps block", {kNoApps}, "steam-lo:err"},
@@ -248,7 +245,7 @@ TEST(SteamEnable, NothingToEditLeavesSteamRunning) {
       {"options without a closing quote", {kUnclosed}, "steam-lo:err"},
       {"options over a line end", {kOverLine}, "steam-lo:err"},
   };
-  for (const Case& c : cases) {
+  for (const UsersCase& c : cases) {
     FakeSteam fake;
     fake.withConfigs(kDir, c.texts);
     fake.running = true;
