@@ -96,6 +96,7 @@ struct RunResult {
   bool started = false;
   bool finished = false;
   DWORD exitCode = 0;  // DWORD(-1) when it had to be ended
+  std::string error;   // why it did not start or finish
 };
 
 // Runs a ready command line with extra environment variables ("NAME=value") set for the child,
@@ -104,11 +105,15 @@ inline RunResult run(const std::string& exe, const std::string& commandLine, con
                      DWORD timeoutMs = 30000) {
   RunResult r;
   auto child = startProcess(exe, commandLine, withEnv(extraEnv));
-  if (!child) return r;
+  if (!child) {
+    r.error = child.error().text();
+    return r;
+  }
   r.started = true;
   auto code = waitProcess(*child, exe, std::chrono::milliseconds(timeoutMs));
   r.finished = code.has_value();
   r.exitCode = code ? DWORD(*code) : DWORD(-1);
+  if (!code) r.error = code.error().text();
   return r;
 }
 

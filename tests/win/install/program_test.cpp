@@ -23,7 +23,7 @@ class Program : public InstallTest {
     auto t0 = std::chrono::steady_clock::now();
     auto r = run(path, lineFor(path, args), {}, 120000);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_TRUE(r.finished) << path;
+    EXPECT_TRUE(r.finished) << r.error;
     EXPECT_EQ(r.exitCode, 0u);
     return ms;
   }

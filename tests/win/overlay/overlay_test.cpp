@@ -236,6 +236,10 @@ TEST(OverlayPictures, BombsAndBrokenFilesMakeNoPicture) {
 constexpr UINT kMarker = WM_APP + 99, kProbeAnimation = WM_APP + 98, kProbeCheck = WM_APP + 97;
 std::atomic<int> animTicks = 0, checkTicks = 0;
 std::atomic<bool> animArmed = false, checkArmed = false;
+// Each marker and probe carries a number of its own: a wait is over when the hook has seen that
+// number, so no earlier or doubled signal can end it early.
+std::atomic<WPARAM> lastSeen = 0;
+WPARAM lastSent = 0;
 HANDLE markerSeen = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 LRESULT CALLBACK watch(int code, WPARAM wp, LPARAM lp) {
@@ -249,14 +253,15 @@ LRESULT CALLBACK watch(int code, WPARAM wp, LPARAM lp) {
       // leaves the overlay animating as it was.
       animArmed = KillTimer(m->hwnd, kOvAnimTimer) != FALSE;
       if (animArmed) SetTimer(m->hwnd, kOvAnimTimer, 90, nullptr);
-      SetEvent(markerSeen);
     }
     if (m->message == kProbeCheck) {
       checkArmed = KillTimer(m->hwnd, kOvCheckTimer) != FALSE;
       if (checkArmed) SetTimer(m->hwnd, kOvCheckTimer, 1000, nullptr);
+    }
+    if (m->message == kMarker || m->message == kProbeAnimation || m->message == kProbeCheck) {
+      lastSeen = m->wParam;
       SetEvent(markerSeen);
     }
-    if (m->message == kMarker) SetEvent(markerSeen);
   }
   return CallNextHookEx(nullptr, code, wp, lp);
 }
@@ -294,27 +299,40 @@ class OverlayWindow : public ::testing::Test {
     ovStart();
     window = reinterpret_cast<HWND>(ovStore().window());
     ASSERT_TRUE(window);
-    SetWindowsHookExW(WH_GETMESSAGE, watch, nullptr, GetWindowThreadProcessId(window, nullptr));
+    hook = SetWindowsHookExW(WH_GETMESSAGE, watch, nullptr, GetWindowThreadProcessId(window, nullptr));
+    ASSERT_TRUE(hook);
   }
-  static void TearDownTestSuite() { ovUseScreenFactsStandIn(nullptr); }
+  static void TearDownTestSuite() {
+    ovUseScreenFactsStandIn(nullptr);
+    UnhookWindowsHookEx(hook);
+  }
+  static inline HHOOK hook = nullptr;
+
+  // Posts msg (a marker or a probe) and waits, up to 5 s, until the overlay thread has taken it.
+  static bool handled(UINT msg) {
+    WPARAM n = ++lastSent;
+    PostMessageW(window, msg, n, 0);
+    ULONGLONG until = GetTickCount64() + 5000;
+    while (lastSeen < n) {
+      ULONGLONG now = GetTickCount64();
+      if (now >= until) return false;
+      WaitForSingleObject(markerSeen, DWORD(until - now));
+    }
+    return true;
+  }
 
   // Waits until the overlay thread has handled everything posted to it so far.
-  static void sync() {
-    PostMessageW(window, kMarker, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
-  }
+  static void sync() { ASSERT_TRUE(handled(kMarker)); }
 
   // Whether the animation timer is armed once everything posted so far has been handled.
   static bool animating() {
-    PostMessageW(window, kProbeAnimation, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(handled(kProbeAnimation));
     return animArmed;
   }
 
   // Whether the full-screen check timer is armed, likewise.
   static bool checking() {
-    PostMessageW(window, kProbeCheck, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(markerSeen, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(handled(kProbeCheck));
     return checkArmed;
   }
 
@@ -366,19 +384,33 @@ class OverlayWindow : public ::testing::Test {
   struct Game {
     unique_handle process, thread;
     HWND window = nullptr;
+    std::string why;  // what went wrong when there is no window
   };
   static Game startGame(const std::string& cls, const std::string& mode) {
     std::string event = "Brenthollow" + cls + "Ready";
     unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, wide(event).c_str()));
+    Game g;
+    if (!ready) {
+      g.why = "no ready event: error " + std::to_string(GetLastError());
+      return g;
+    }
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::wstring cmd = wide(quote(toolPath("game_window.exe")) + " " + cls + " " + mode + " " + event);
-    Game g;
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return g;
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      g.why = "not started: error " + std::to_string(GetLastError());
+      return g;
+    }
     g.process.reset(pi.hProcess);
     g.thread.reset(pi.hThread);
-    if (WaitForSingleObject(ready.get(), 10000) == WAIT_OBJECT_0) g.window = FindWindowW(wide(cls).c_str(), nullptr);
+    HANDLE either[] = {ready.get(), g.process.get()};
+    DWORD woke = WaitForMultipleObjects(2, either, FALSE, 10000);
+    DWORD code = 0;
+    GetExitCodeProcess(g.process.get(), &code);
+    if (woke == WAIT_OBJECT_0) g.window = FindWindowW(wide(cls).c_str(), nullptr);
+    else g.why = woke == WAIT_OBJECT_0 + 1 ? "ended with exit code " + std::to_string(code) : "not ready within 10 s";
+    if (woke == WAIT_OBJECT_0 && !g.window) g.why = "ready, but no window of class " + cls;
     return g;
   }
 
@@ -523,13 +555,38 @@ struct ReportsFullScreen : ovSystemFacts {
   std::optional<int> notificationState() override { return kQunsRunningD3DFullScreen; }
 };
 
+// What the full-screen decision sees right now, for a failure message.
+std::string screenStory() {
+  ovSystemFacts f;
+  std::string s = "foreground " + std::to_string(reinterpret_cast<uintptr_t>(GetForegroundWindow()));
+  if (f.hasForeground()) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    s += " class '" + f.foregroundClass() + "' pid " + std::to_string(pid);
+    if (auto b = f.foregroundBounds())
+      s += " rect " + std::to_string(b->first.L) + "," + std::to_string(b->first.T) + "," + std::to_string(b->first.R) +
+           "," + std::to_string(b->first.B);
+  }
+  auto state = f.notificationState();
+  s += " notification " + (state ? std::to_string(*state) : std::string("none"));
+  for (DWORD which : {ENUM_CURRENT_SETTINGS, ENUM_REGISTRY_SETTINGS}) {
+    DEVMODEW m{};
+    m.dmSize = sizeof m;
+    BOOL ok = EnumDisplaySettingsW(nullptr, which, &m);
+    s += " mode " + std::to_string(ok) + ":" + std::to_string(m.dmPelsWidth) + "x" + std::to_string(m.dmPelsHeight) + "@" +
+         std::to_string(m.dmDisplayFrequency);
+  }
+  s += " mode changed " + std::to_string(f.dispModeChanged()) + " blocked " + std::to_string(overlayFullscreenHidden());
+  return s;
+}
+
 TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   overlaySet2(state("card"));
   sync();
-  ASSERT_TRUE(IsWindowVisible(window));
+  ASSERT_TRUE(IsWindowVisible(window)) << screenStory();
   Game game = startGame("OverlayTestGame", "cover");
   HWND gameWindow = game.window;
-  ASSERT_TRUE(gameWindow);
+  ASSERT_TRUE(gameWindow) << game.why;
   for (int i = 0; i < 100 && GetForegroundWindow() != gameWindow; ++i) Sleep(20);
   ASSERT_EQ(GetForegroundWindow(), gameWindow);
 
@@ -698,10 +755,10 @@ TEST(OverlayFrames, EachFrameEqualsAWholePaint) {
 TEST_F(OverlayWindow, TopmostGameInFrontDoesNotCoverTheOverlay) {
   overlaySet2(state("card"));
   sync();
-  ASSERT_TRUE(IsWindowVisible(window));
+  ASSERT_TRUE(IsWindowVisible(window)) << screenStory();
   Game game = startGame("OverlayTopmostGame", "topmost");
   HWND gameWindow = game.window;
-  ASSERT_TRUE(gameWindow);
+  ASSERT_TRUE(gameWindow) << game.why;
   EXPECT_TRUE(GetWindowLongPtrW(gameWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
   auto above = [&] {
     for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))

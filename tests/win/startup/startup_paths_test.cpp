@@ -51,7 +51,7 @@ class StartPaths : public ::testing::Test {
     env.push_back("ProgramFiles=" + (dir / "pf"));
     env.push_back("ProgramFiles(x86)=" + (dir / "pf"));
     auto r = run(path, lineFor(path, args), env);
-    EXPECT_TRUE(r.finished) << path;
+    EXPECT_TRUE(r.finished) << r.error;
     EXPECT_EQ(r.exitCode, 0u);
     return readLines(trace);
   }
@@ -176,7 +176,7 @@ TEST_F(StartPaths, TheProgramItselfStartsAndWritesItsPages) {
   BoxAnswerer answer;
   auto r = run(installed, quote(installed), {"LOCALAPPDATA=" + local, "ProgramFiles=" + (dir / "pf"),
                                              "ProgramFiles(x86)=" + (dir / "pf")});
-  ASSERT_TRUE(r.finished);
+  ASSERT_TRUE(r.finished) << r.error;
   EXPECT_EQ(r.exitCode, 0u);
   for (const char* name : {"icon.png", "icon48.png", "index.html", "logo.svg", "mark.svg", "setup.html"})
     EXPECT_TRUE(fileExists(joinPath(local, std::string("Brenthollow\\app\\") + name))) << name;
