@@ -385,6 +385,12 @@ class OverlayWindow : public ::testing::Test {
     unique_handle process, thread;
     HWND window = nullptr;
     std::string why;  // what went wrong when there is no window
+    Game() = default;
+    Game(Game&&) = default;
+    // A test that stops early leaves no game covering the screen for the tests after it.
+    ~Game() {
+      if (process) TerminateProcess(process.get(), 0);
+    }
   };
   static Game startGame(const std::string& cls, const std::string& mode) {
     std::string event = "Brenthollow" + cls + "Ready";
@@ -552,6 +558,8 @@ TEST_F(OverlayWindow, NoteGoesAwayByItselfAfterSixSeconds) {
 // Stands in for the system's report of a Direct3D full-screen program; the foreground window and
 // its rectangle are the real ones.
 struct ReportsFullScreen : ovSystemFacts {
+  ReportsFullScreen() { ovUseScreenFactsStandIn(this); }
+  ~ReportsFullScreen() override { ovUseScreenFactsStandIn(nullptr); }
   std::optional<int> notificationState() override { return kQunsRunningD3DFullScreen; }
 };
 
@@ -601,7 +609,6 @@ TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   EXPECT_EQ(postedCount("ov-fs:1"), 0);
 
   ReportsFullScreen fullScreen;
-  ovUseScreenFactsStandIn(&fullScreen);
   for (int i = 0; i < 150 && IsWindowVisible(window); ++i) Sleep(20);  // the check timer, within a second
   EXPECT_FALSE(IsWindowVisible(window));
   for (int i = 0; i < 3; ++i) {
@@ -619,7 +626,6 @@ TEST_F(OverlayWindow, FullScreenProgramHidesTheOverlayAndTellsThePage) {
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(postedCount("ov-fs:0"), 1);
   EXPECT_FALSE(overlayFullscreenHidden());
-  ovUseScreenFactsStandIn(nullptr);
 }
 
 // Many pictures for the same few ids while the animation repaints: every replaced picture is
