@@ -254,6 +254,9 @@ std::string urlString(const Url& u) {
     std::string path = escapedPath(u);
     if (!path.empty() && path[0] != '/' && !u.host.empty()) out += '/';
     if (out.empty()) {
+      // With no authority written, a path that starts with "//" would read as one: its second
+      // slash is written escaped, which reads back as the same path.
+      if (path.starts_with("//")) path.replace(1, 1, "%2F");
       // A relative path whose first segment holds a colon would read as a scheme.
       auto seg = path.substr(0, path.find('/'));
       if (seg.find(':') != std::string::npos) out += "./";

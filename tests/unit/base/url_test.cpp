@@ -25,6 +25,11 @@ TEST(Url, ParsesAndWritesOutNormalised) {
       {"zindrel:open?u=x", "zindrel:open?u=x"},
       {"https://a.b?", "https://a.b?"},
       {"/just/a/path", "/just/a/path"},
+      // A path that decodes to "//..." with nothing before it keeps its second slash escaped,
+      // or it would read back as a host.
+      {"/%2f`x/y", "/%2F%60x/y"},
+      {"%2F/`", "/%2F%60"},
+      {"/%2F%2Fa", "/%2F%2Fa"},
       {"https://a.b/%zz", nullptr},
       {"https://a.b/%4", nullptr},
       {"https://a.b:port/", nullptr},
@@ -44,6 +49,10 @@ TEST(Url, ParsesAndWritesOutNormalised) {
     }
     ASSERT_TRUE(u.has_value()) << c.in << ": " << u.error();
     EXPECT_EQ(urlString(*u), c.out) << c.in;
+    auto again = parseUrl(urlString(*u));
+    ASSERT_TRUE(again.has_value()) << c.out << ": " << again.error();
+    EXPECT_EQ(again->host, u->host) << c.out;
+    EXPECT_EQ(again->path, u->path) << c.out;
   }
 }
 
