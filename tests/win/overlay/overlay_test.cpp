@@ -412,11 +412,16 @@ class OverlayWindow : public ::testing::Test {
     g.thread.reset(pi.hThread);
     HANDLE either[] = {ready.get(), g.process.get()};
     DWORD woke = WaitForMultipleObjects(2, either, FALSE, 10000);
-    DWORD code = 0;
-    GetExitCodeProcess(g.process.get(), &code);
-    if (woke == WAIT_OBJECT_0) g.window = FindWindowW(wide(cls).c_str(), nullptr);
-    else g.why = woke == WAIT_OBJECT_0 + 1 ? "ended with exit code " + std::to_string(code) : "not ready within 10 s";
-    if (woke == WAIT_OBJECT_0 && !g.window) g.why = "ready, but no window of class " + cls;
+    if (woke == WAIT_OBJECT_0) {
+      g.window = FindWindowW(wide(cls).c_str(), nullptr);
+      if (!g.window) g.why = "ready, but no window of class " + cls;
+    } else if (woke == WAIT_OBJECT_0 + 1) {
+      DWORD code = 0;
+      GetExitCodeProcess(g.process.get(), &code);
+      g.why = "ended with exit code " + std::to_string(code);
+    } else {
+      g.why = "not ready within 10 s";
+    }
     return g;
   }
 
@@ -566,24 +571,17 @@ struct ReportsFullScreen : ovSystemFacts {
 // What the full-screen decision sees right now, for a failure message.
 std::string screenStory() {
   ovSystemFacts f;
-  std::string s = "foreground " + std::to_string(reinterpret_cast<uintptr_t>(GetForegroundWindow()));
+  std::string s = "foreground";
   if (f.hasForeground()) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
-    s += " class '" + f.foregroundClass() + "' pid " + std::to_string(pid);
+    s += " class '" + f.foregroundClass() + "' ours " + std::to_string(f.foregroundIsOurs());
     if (auto b = f.foregroundBounds())
       s += " rect " + std::to_string(b->first.L) + "," + std::to_string(b->first.T) + "," + std::to_string(b->first.R) +
            "," + std::to_string(b->first.B);
+  } else {
+    s += " none";
   }
   auto state = f.notificationState();
   s += " notification " + (state ? std::to_string(*state) : std::string("none"));
-  for (DWORD which : {ENUM_CURRENT_SETTINGS, ENUM_REGISTRY_SETTINGS}) {
-    DEVMODEW m{};
-    m.dmSize = sizeof m;
-    BOOL ok = EnumDisplaySettingsW(nullptr, which, &m);
-    s += " mode " + std::to_string(ok) + ":" + std::to_string(m.dmPelsWidth) + "x" + std::to_string(m.dmPelsHeight) + "@" +
-         std::to_string(m.dmDisplayFrequency);
-  }
   s += " mode changed " + std::to_string(f.dispModeChanged()) + " blocked " + std::to_string(overlayFullscreenHidden());
   return s;
 }
