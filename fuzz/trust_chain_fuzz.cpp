@@ -78,6 +78,17 @@ struct Account {
   }
 };
 
+// A feature that takes every message and notes that one reached it.
+struct Reaching final : bh::FeatureRoute {
+  explicit Reaching(bool& reached) : reached(reached) {}
+  bool& reached;
+  std::span<const bh::FeatureWord> words() const override { return {}; }
+  void greet(const bh::postFn&) override { reached = true; }
+  bool take(const std::string&, const bh::postFn&) override { return reached = true; }
+  void pageGone() override {}
+  void sessionEnd() override {}
+};
+
 void check(const bh::PageTrust& t, const Account& a, const std::string& address) {
   bool file = address.size() >= 5 && (address.compare(0, 5, "file:") == 0 || address.compare(0, 5, "FILE:") == 0);
   bool local = bh::localPathOf(address).has_value();
@@ -90,11 +101,10 @@ void check(const bh::PageTrust& t, const Account& a, const std::string& address)
   bool mayBe = a.allowed.count(bh::httpsOrigin(address)) > 0;
   if ((trusted || granted || t.isVoicePage(address)) && !mayBe) std::abort();
   // A document not trusted has none of its messages routed.
-  bh::Routes routes;
   bool reached = false;
+  Reaching feature(reached);
+  bh::Routes routes = bh::routesOf({&feature}, [&](std::string) { reached = true; });
   routes.window = [&](const bh::Command&) { reached = true; };
-  routes.hotkey = [&](const std::string&) { return reached = true; };
-  routes.steam = [&](const std::string&) { return reached = true; };
   routes.owner = [&](const std::string&) { reached = true; };
   bh::Sender from = t.senderOf(address);
   bh::routeMessage("keys-hello", from, routes);

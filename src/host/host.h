@@ -20,8 +20,8 @@ struct WindowSpec {
 std::string webview2Dll();
 
 // Shows the window with its web view and runs its message loop until the window is destroyed.
-// Page messages go to the window's own commands, then to `routes` (hotkey, steam, owner; the
-// caller hands them in, and `routes.window` is ignored). False when the window or its web view
+// Page messages go to the window's own commands, then to `routes` (the greeting, the features,
+// the owner; the caller hands them in, and `routes.window` is ignored). False when the window or its web view
 // did not come up.
 bool runWindow(const WindowSpec& spec, Routes routes);
 

@@ -1,5 +1,6 @@
 #include "host/routing.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.h"
@@ -24,14 +25,47 @@ Command windowCommand(std::string_view text) {
   return {};
 }
 
+std::string featureList(const std::vector<FeatureRoute*>& features) {
+  std::vector<FeatureWord> all;
+  for (const FeatureRoute* f : features) all.insert(all.end(), f->words().begin(), f->words().end());
+  std::ranges::sort(all, {}, &FeatureWord::place);
+  std::string list = "feat:";
+  for (const FeatureWord& w : all) {
+    if (&w != &all.front()) list += ',';
+    list += w.word;
+  }
+  return list;
+}
+
+Routes routesOf(std::vector<FeatureRoute*> features, postFn post) {
+  Routes r;
+  r.features = std::move(features);
+  r.post = std::move(post);
+  r.sessionEnd = [f = r.features] {
+    for (FeatureRoute* route : f) route->sessionEnd();
+  };
+  r.pageGone = [f = r.features] {
+    for (FeatureRoute* route : f) route->pageGone();
+  };
+  return r;
+}
+
 Routed routeMessage(const std::string& text, Sender from, const Routes& routes) {
   if (from == Sender::untrusted) return Routed::dropped;
   if (Command c = windowCommand(text); c.cmd != WinCmd::none) {
     if (routes.window) routes.window(c);
     return Routed::window;
   }
-  if (routes.hotkey && routes.hotkey(text)) return Routed::hotkey;
-  if (routes.steam && routes.steam(text)) return Routed::steam;
+  // The voice page greets the host. A window given no features has nothing to offer and stays
+  // silent.
+  if (text == "keys-hello" && !routes.features.empty()) {
+    routes.post("keys-ok");
+    routes.post(featureList(routes.features));
+    for (FeatureRoute* f : routes.features) f->greet(routes.post);
+    return Routed::greeting;
+  }
+  for (FeatureRoute* f : routes.features)
+    if (f->take(text, routes.post)) return Routed::feature;
   // The owner's handler serves the setup page only.
   if (routes.owner && from == Sender::setupPage) {
     routes.owner(text);

@@ -3,8 +3,10 @@
 // handlers. Matching is byte-exact and case-sensitive throughout.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bh {
 
@@ -26,21 +28,58 @@ enum class Sender {
   setupPage,  // the setup page: also reaches the owner's handler
 };
 
+// Queues a text for the page. Any thread may call it, and a feature's task may keep a copy.
+using postFn = std::function<void(std::string)>;
+
+// One word of the host's feature list, the answer to "keys-hello", and its place in that list.
+// Pages read the answer as one text, so a word keeps the place it was given and a new one takes
+// the next free place.
+struct FeatureWord {
+  int place;
+  std::string_view word;
+};
+
+// One feature's page messages (the overlay, the voice helpers, Steam): each feature routes its own
+// and says what it offers. Every member is pure, so a feature that leaves one out cannot be built.
+class FeatureRoute {
+ public:
+  virtual ~FeatureRoute() = default;
+  // The words this feature adds to the feature list.
+  virtual std::span<const FeatureWord> words() const = 0;
+  // What the page must know at once when it greets the host, said after the feature list.
+  virtual void greet(const postFn& post) = 0;
+  // Handles the text when it is one of this feature's messages; false when it is not.
+  virtual bool take(const std::string& text, const postFn& post) = 0;
+  // The page's renderer or the whole runtime failed: what the page had asked of this feature ends
+  // as if it had said so.
+  virtual void pageGone() = 0;
+  // The user's session ends (log-off, shutdown) while the window runs; the system may end the
+  // process right after.
+  virtual void sessionEnd() = 0;
+};
+
+// "feat:" and the words of every feature, in place order, joined by ",".
+std::string featureList(const std::vector<FeatureRoute*>& features);
+
 // The handlers a message can reach, tested in this order.
 struct Routes {
   std::function<void(const Command&)> window;
-  std::function<bool(const std::string&)> hotkey;  // true when taken
-  std::function<bool(const std::string&)> steam;   // true when taken
-  std::function<void(const std::string&)> owner;   // absent for the main window
-  // Not a page message: the process's own clean-up when the user's session ends (log-off,
-  // shutdown) while the window runs, since the system may end the process right after.
+  std::vector<FeatureRoute*> features;            // tried in order; none of them null
+  postFn post;                                    // the page's answers
+  std::function<void(const std::string&)> owner;  // absent for the main window
+  // Not a page message: the process's own clean-up when the user's session ends.
   std::function<void()> sessionEnd;
-  // Not a page message either: the page's renderer or the whole runtime failed, and what the page
-  // had asked for (ducking, keys, the overlay) must end as if it had said so.
+  // Not a page message either: the page's renderer or the whole runtime failed.
   std::function<void()> pageGone;
 };
 
-enum class Routed { dropped, window, hotkey, steam, owner };
+// Routes to the features, in that order, answering through post; sessionEnd and pageGone reach
+// every feature.
+Routes routesOf(std::vector<FeatureRoute*> features, postFn post);
+
+// greeting: the page's "keys-hello", answered with "keys-ok", the feature list and what each
+// feature adds; feature: one of the features took the message.
+enum class Routed { dropped, window, greeting, feature, owner };
 
 Routed routeMessage(const std::string& text, Sender from, const Routes& routes);
 

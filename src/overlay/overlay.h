@@ -3,7 +3,12 @@
 // defined in the *_win.cpp files of this folder.
 #include <string>
 
+#include "host/routing.h"
+
 namespace bh {
+
+// The overlay's page messages, bound to the functions below (route.h).
+FeatureRoute& overlayPageRoute();
 
 void overlaySet(const std::string& payload);     // "ov:" line form
 void overlaySet2(const std::string& payload);    // "ov2:" JSON form

@@ -44,16 +44,10 @@ std::vector<std::string> commandLineArgs() {
   return args;
 }
 
+// The overlay's and the voice helpers' messages share no text; Steam's come after them. The
+// overlay is emptied before the levels come back at the session's end.
 Routes featureRoutes() {
-  Routes r;
-  r.hotkey = hotkeyMessage;
-  r.steam = steamMessage;
-  r.pageGone = voiceReset;
-  r.sessionEnd = [] {
-    overlayHide();
-    duckStop();
-  };
-  return r;
+  return routesOf({&overlayPageRoute(), &voicePageRoute(), &steamPageRoute()}, [](std::string text) { post(text); });
 }
 
 bool WinStartEnv::packaged() {

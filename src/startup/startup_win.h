@@ -12,8 +12,8 @@ namespace bh {
 // The process's arguments (the program path first), split by the standard Windows rules.
 std::vector<std::string> commandLineArgs();
 
-// The page's requests that the voice helpers and the Steam switch take, for any host window, and
-// the clean-up a session end needs while the window runs (the overlay cleared, the audio back).
+// The page messages of the overlay, the voice helpers and the Steam switch, for any host window,
+// and what the features do when the page is gone or the session ends while the window runs.
 Routes featureRoutes();
 
 // The program's start environment; the trace tool derives from it to record the actions.

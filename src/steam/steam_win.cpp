@@ -12,7 +12,7 @@
 #include "base/fs_win.h"
 #include "base/process_win.h"
 #include "base/raii_win.h"
-#include "host/host.h"
+#include "steam/route.h"
 #include "steam/steam.h"
 
 namespace bh {
@@ -98,9 +98,10 @@ std::expected<void, Error> winSteamSys::startDetached(const std::string& program
 
 void winSteamSys::sleepMs(int ms) { Sleep(DWORD(ms)); }
 
-bool steamMessage(const std::string& text) {
+FeatureRoute& steamPageRoute() {
   static winSteamSys sys;  // stateless; lives for the process, as the tasks that use it may
-  return steamRequest(text, sys, [](std::string s) { post(s); });
+  static steamRoute route(sys);
+  return route;
 }
 
 }  // namespace bh

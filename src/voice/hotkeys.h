@@ -1,19 +1,15 @@
 #pragma once
-// Routing of the voice page's feature and overlay requests ("keys-hello", "duck:", "ov:", "keys:", ...),
-// and the key monitor behind them. Defined in the *_win.cpp files of this folder.
-#include <string>
+// The voice helpers' page messages as start-up hands them to the host ("duck:", "game-front",
+// "keys:", "key-capture", "key-cancel"; route.h), and the key monitor behind them. Defined in the
+// *_win.cpp files of this folder.
+#include "host/routing.h"
 
 namespace bh {
 
-// True when the message was one of the voice-feature or overlay requests (and was handled).
-// Answers go to the page through post (host/host.h).
-bool hotkeyMessage(const std::string& text);
+// The voice route bound to this process's helpers. Answers go to the page through the host's post.
+FeatureRoute& voicePageRoute();
 
 // Starts the key monitor once per process; later calls do nothing.
 void hkStart();
-
-// The voice page is gone (its renderer or the runtime failed): what it asked for ends as if it had
-// said so itself: ducking stops, the keys are unbound and capture ends, the overlay is emptied.
-void voiceReset();
 
 }  // namespace bh

@@ -1,36 +1,28 @@
-// The voice page's feature and overlay requests, routed to this process's helpers.
-#include "host/host.h"
-#include "overlay/overlay.h"
+// The voice helpers' page messages, bound to this process's ducking worker, game focus and key
+// monitor.
 #include "voice/duck.h"
 #include "voice/game.h"
 #include "voice/hotkeys.h"
+#include "voice/route.h"
 #include "voice/voice_win.h"
 
 namespace bh {
 
-const voiceOps& winVoiceOps() {
-  static const voiceOps ops{
-      .overlayFullscreenHidden = overlayFullscreenHidden,
-      .duckSet = duckSet,
-      .overlaySet = overlaySet,
-      .overlaySet2 = overlaySet2,
-      .overlayAvatar = overlayAvatar,
-      .gameFront = gameFront,
-      .overlayNote = overlayNote,
-      .launchKeyMonitor = hkLaunch,  // the routing has claimed the one start
-  };
-  return ops;
-}
+namespace {
 
-void voiceReset() {
-  duckSet(false, 0);
-  hkShared().bind({});
-  keyCancelRequest(hkShared());
-  overlayHide();
-}
+struct winVoiceRoute final : voiceRoute {
+  winVoiceRoute() : voiceRoute(hkShared()) {}
+  void duckSet(bool on, std::int64_t pct) override { bh::duckSet(on, pct); }
+  void duckStop() override { bh::duckStop(); }
+  bool gameFront() override { return bh::gameFront(); }
+  void launchKeyMonitor() override { hkLaunch(); }  // the routing has claimed the one start
+};
 
-bool hotkeyMessage(const std::string& text) {
-  return routeVoice(text, hkShared(), winVoiceOps(), [](std::string answer) { post(answer); });
+}  // namespace
+
+FeatureRoute& voicePageRoute() {
+  static winVoiceRoute route;
+  return route;
 }
 
 }  // namespace bh

@@ -14,37 +14,31 @@ bool takePrefix(std::string_view& text, std::string_view prefix) {
 
 }  // namespace
 
-bool routeVoice(std::string_view text, keyShared& keys, const voiceOps& ops, const postFn& post) {
-  const auto& launch = ops.launchKeyMonitor;
+bool voiceRoute::take(const std::string& text, const postFn& post) {
+  auto launch = [this] { launchKeyMonitor(); };
   std::string_view payload = text;
-  if (text == "keys-hello") {
-    post("keys-ok");
-    post(std::string(voiceFeatures));
-    if (ops.overlayFullscreenHidden()) post("ov-fs:1");
-  } else if (takePrefix(payload, "duck:")) {
+  if (takePrefix(payload, "duck:")) {
     // Not a number reads as 0, a stop; the worker also treats anything above 100 as a stop.
     duckReq r = duckRequestOf(payload);
-    ops.duckSet(r.on, r.pct);
-  } else if (takePrefix(payload, "ov:")) {
-    ops.overlaySet(std::string(payload));
-  } else if (takePrefix(payload, "ov2:")) {
-    ops.overlaySet2(std::string(payload));
-  } else if (takePrefix(payload, "ov-av:")) {
-    ops.overlayAvatar(std::string(payload));
+    duckSet(r.on, r.pct);
   } else if (text == "game-front") {
-    post(ops.gameFront() ? "game-front:1" : "game-front:0");
-  } else if (takePrefix(payload, "ov-note:")) {
-    ops.overlayNote(std::string(payload));
+    post(gameFront() ? "game-front:1" : "game-front:0");
   } else if (takePrefix(payload, "keys:")) {
-    keysRequest(keys, payload, launch);
+    keysRequest(keys_, payload, launch);
   } else if (text == "key-capture") {
-    keyCaptureRequest(keys, launch);
+    keyCaptureRequest(keys_, launch);
   } else if (text == "key-cancel") {
-    keyCancelRequest(keys);
+    keyCancelRequest(keys_);
   } else {
     return false;
   }
   return true;
+}
+
+void voiceRoute::pageGone() {
+  duckSet(false, 0);
+  keys_.bind({});
+  keyCancelRequest(keys_);
 }
 
 }  // namespace bh

@@ -1,32 +1,41 @@
 #pragma once
-// Routing of the voice page's feature and overlay requests. The operations it hands work to are
-// function values in voiceOps: the program fills them with the overlay, the ducking worker, the
-// game focus and the key monitor, and tests with recorders.
+// The voice helpers' page messages: "duck:", "game-front", "keys:", "key-capture" and
+// "key-cancel". The routing is decided here; the ducking worker, the game focus and the key
+// monitor are the pure members below, which the program binds to its own (hotkeys_win.cpp) and
+// tests to recorders.
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 
+#include "host/routing.h"
 #include "voice/keys.h"
 
 namespace bh {
 
-struct voiceOps {
-  std::function<bool()> overlayFullscreenHidden;
-  std::function<void(bool on, std::int64_t pct)> duckSet;
-  std::function<void(const std::string& payload)> overlaySet;
-  std::function<void(const std::string& payload)> overlaySet2;
-  std::function<void(const std::string& payload)> overlayAvatar;
-  std::function<bool()> gameFront;
-  std::function<void(const std::string& payload)> overlayNote;
-  std::function<void()> launchKeyMonitor;  // starts the monitor task; called once per process
+class voiceRoute : public FeatureRoute {
+ public:
+  explicit voiceRoute(keyShared& keys) : keys_(keys) {}
+
+  static constexpr FeatureWord kWords[] = {{0, "keys6"}, {1, "duck"}, {7, "gamefront"}};
+  std::span<const FeatureWord> words() const final { return kWords; }
+  void greet(const postFn&) final {}
+  // Matching is exact and case-sensitive; payloads pass unchanged.
+  bool take(const std::string& text, const postFn& post) final;
+  // Ducking stops, the keys are unbound and capture ends.
+  void pageGone() final;
+  void sessionEnd() final { duckStop(); }
+
+ protected:
+  // Lowers other programs' audio by pct percent, or asks for their levels back (duck.h).
+  virtual void duckSet(bool on, std::int64_t pct) = 0;
+  // Puts every lowered level back and waits for it (duck.h).
+  virtual void duckStop() = 0;
+  // Brings the game window to the front; false when there is none (game.h).
+  virtual bool gameFront() = 0;
+  // Starts the monitor task; called once per process.
+  virtual void launchKeyMonitor() = 0;
+
+ private:
+  keyShared& keys_;
 };
-
-// The answer to "keys-hello": what this host offers the page.
-inline constexpr std::string_view voiceFeatures = "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront";
-
-// Handles one page message when it is one of the voice-feature or overlay requests; false when it
-// is not (the caller routes it on). Matching is exact and case-sensitive; payloads pass unchanged.
-bool routeVoice(std::string_view text, keyShared& keys, const voiceOps& ops, const postFn& post);
 
 }  // namespace bh

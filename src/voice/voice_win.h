@@ -6,7 +6,6 @@
 
 #include "voice/ducking.h"
 #include "voice/keys.h"
-#include "voice/route.h"
 
 struct IMMDeviceEnumerator;
 
@@ -40,9 +39,6 @@ std::string duckJournalPath();
 std::unique_ptr<duckStore> duckFileStore(std::string path);
 duckJournal& processJournal();
 
-// The routing's operations bound to the overlay, the ducking worker, the game focus and the key
-// monitor of this process.
-const voiceOps& winVoiceOps();
 // The process's key slots and capture flag.
 keyShared& hkShared();
 // Starts a monitor task for hkShared(); its callers make sure it runs once.

@@ -25,22 +25,42 @@ TEST(Routing, WindowCommandsMatchExactlyAndCaseSensitively) {
   }
 }
 
-// Records which handler saw which text.
+// A feature that takes the texts that start with one of its prefixes, and records them.
+struct FakeFeature final : FeatureRoute {
+  FakeFeature(std::string name, std::vector<std::string> prefixes, std::vector<FeatureWord> words,
+              std::vector<std::string>& seen)
+      : name(std::move(name)), prefixes(std::move(prefixes)), words_(std::move(words)), seen(seen) {}
+  std::string name;
+  std::vector<std::string> prefixes;
+  std::vector<FeatureWord> words_;
+  std::vector<std::string>& seen;
+  std::string greeting;  // said after the feature list, when not empty
+
+  std::span<const FeatureWord> words() const override { return words_; }
+  void greet(const postFn& post) override {
+    if (!greeting.empty()) post(greeting);
+  }
+  bool take(const std::string& t, const postFn&) override {
+    for (const auto& p : prefixes)
+      if (t.starts_with(p)) {
+        seen.push_back(name + ":" + t);
+        return true;
+      }
+    return false;
+  }
+  void pageGone() override { seen.push_back(name + " page gone"); }
+  void sessionEnd() override { seen.push_back(name + " session end"); }
+};
+
+// Records which handler saw which text, and what the page was told.
 struct Recorder {
-  std::vector<std::string> seen;
+  std::vector<std::string> seen, posts;
+  // "hotkey" would take "max" if asked, and both take "keys": the first one listed wins.
+  FakeFeature hotkey{"hotkey", {"keys", "max"}, {{0, "a"}, {2, "c"}}, seen};
+  FakeFeature steam{"steam", {"steam-lo", "keys"}, {{1, "b"}}, seen};
   Routes routes(bool withOwner) {
-    Routes r;
+    Routes r = routesOf({&hotkey, &steam}, [this](std::string t) { posts.push_back(std::move(t)); });
     r.window = [this](const Command& c) { seen.push_back("window:" + std::string(c.payload)); };
-    r.hotkey = [this](const std::string& t) {
-      if (!t.starts_with("keys") && t != "max") return false;  // would take "max" if asked
-      seen.push_back("hotkey:" + t);
-      return true;
-    };
-    r.steam = [this](const std::string& t) {
-      if (!t.starts_with("steam-lo") && !t.starts_with("keys")) return false;
-      seen.push_back("steam:" + t);
-      return true;
-    };
     if (withOwner) r.owner = [this](const std::string& t) { seen.push_back("owner:" + t); };
     return r;
   }
@@ -50,8 +70,8 @@ TEST(Routing, TablesAreTriedInOrderAndFirstMatchWins) {
   struct Case { const char* text; Sender from; bool owner; Routed want; const char* seen; } cases[] = {
       {"max", Sender::page, true, Routed::window, "window:"},
       {"ext:mailto:x", Sender::page, false, Routed::window, "window:mailto:x"},
-      {"keys-hello", Sender::page, true, Routed::hotkey, "hotkey:keys-hello"},
-      {"steam-lo?", Sender::page, true, Routed::steam, "steam:steam-lo?"},
+      {"keys:65", Sender::page, true, Routed::feature, "hotkey:keys:65"},
+      {"steam-lo?", Sender::page, true, Routed::feature, "steam:steam-lo?"},
       {"install:{}", Sender::setupPage, true, Routed::owner, "owner:install:{}"},
       {"launch", Sender::setupPage, true, Routed::owner, "owner:launch"},
       // The main window has no owner; the setup window's owner hears only the setup page.
@@ -69,7 +89,36 @@ TEST(Routing, TablesAreTriedInOrderAndFirstMatchWins) {
     std::string seen = rec.seen.empty() ? "" : rec.seen.front();
     EXPECT_EQ(seen, c.seen) << c.text;
     EXPECT_LE(rec.seen.size(), 1u) << c.text;
+    EXPECT_TRUE(rec.posts.empty()) << c.text;
   }
+}
+
+TEST(Routing, TheGreetingIsAnsweredWithEveryFeaturesWordsInPlaceOrder) {
+  for (bool said : {false, true}) {
+    Recorder rec;
+    rec.steam.greeting = said ? "later" : "";
+    EXPECT_EQ(routeMessage("keys-hello", Sender::page, rec.routes(false)), Routed::greeting);
+    std::vector<std::string> want{"keys-ok", "feat:a,b,c"};
+    if (said) want.push_back("later");
+    EXPECT_EQ(rec.posts, want);
+    EXPECT_TRUE(rec.seen.empty());
+  }
+  for (const char* near : {"keys-hello ", "KEYS-HELLO", "keys-hell"}) {
+    Recorder rec;
+    routeMessage(near, Sender::page, rec.routes(false));
+    EXPECT_TRUE(rec.posts.empty()) << near;
+  }
+  Routes none;  // a window given no features stays silent
+  EXPECT_EQ(routeMessage("keys-hello", Sender::page, none), Routed::dropped);
+}
+
+TEST(Routing, AGonePageAndTheSessionsEndReachEveryFeatureInOrder) {
+  Recorder rec;
+  Routes r = rec.routes(false);
+  r.pageGone();
+  r.sessionEnd();
+  EXPECT_EQ(rec.seen, (std::vector<std::string>{"hotkey page gone", "steam page gone", "hotkey session end",
+                                                "steam session end"}));
 }
 
 TEST(Routing, OnlyFourSchemesLeaveForTheSystem) {

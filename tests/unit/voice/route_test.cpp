@@ -9,31 +9,21 @@
 namespace bh {
 namespace {
 
-// Operations that record every call the routing makes, in order.
-struct recordingOps {
-  bool fullscreen = false;
+// The route with operations that record every call it makes, in order.
+struct recordingRoute final : voiceRoute {
+  explicit recordingRoute(keyShared& keys) : voiceRoute(keys) {}
   bool gameFound = false;
   std::vector<std::string> calls;
 
-  voiceOps ops() {
-    auto rec = [this](std::string tag) {
-      return [this, tag](const std::string& p) { calls.push_back(tag + "[" + p + "]"); };
-    };
-    return {
-        .overlayFullscreenHidden = [this] { return fullscreen; },
-        .duckSet = [this](bool on, std::int64_t pct) { calls.push_back("duck " + std::to_string(on) + " " + std::to_string(pct)); },
-        .overlaySet = rec("ov"),
-        .overlaySet2 = rec("ov2"),
-        .overlayAvatar = rec("av"),
-        .gameFront =
-            [this] {
-              calls.push_back("front");
-              return gameFound;
-            },
-        .overlayNote = rec("note"),
-        .launchKeyMonitor = [this] { calls.push_back("monitor"); },
-    };
+  void duckSet(bool on, std::int64_t pct) override {
+    calls.push_back("duck " + std::to_string(on) + " " + std::to_string(pct));
   }
+  void duckStop() override { calls.push_back("duck stop"); }
+  bool gameFront() override {
+    calls.push_back("front");
+    return gameFound;
+  }
+  void launchKeyMonitor() override { calls.push_back("monitor"); }
 };
 
 struct routed {
@@ -41,10 +31,10 @@ struct routed {
   std::vector<std::string> calls, posts;
 };
 
-routed route(std::string_view text, keyShared& keys, recordingOps& rec) {
+routed route(std::string_view text, recordingRoute& rec) {
   std::vector<std::string> posts;
   rec.calls.clear();
-  bool taken = routeVoice(text, keys, rec.ops(), [&](std::string t) { posts.push_back(std::move(t)); });
+  bool taken = rec.take(std::string(text), [&](std::string t) { posts.push_back(std::move(t)); });
   return {taken, rec.calls, posts};
 }
 
@@ -55,21 +45,15 @@ TEST(VoiceRouting, HandsEachRequestToItsOperation) {
     std::string text;
     strings calls, posts;
   };
-  const std::string feat = "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront";
   const Case cases[] = {
-      {"keys-hello", {}, {"keys-ok", feat}},
       {"duck:30", {"duck 1 30"}, {}},
-      {"ov: a,b ", {"ov[ a,b ]"}, {}},  // payloads pass unchanged
-      {"ov2:{\"n\":1}", {"ov2[{\"n\":1}]"}, {}},
-      {"ov-av:", {"av[]"}, {}},
       {"game-front", {"front"}, {"game-front:0"}},
-      {"ov-note:hi:there", {"note[hi:there]"}, {}},
       {"key-cancel", {}, {}},  // with no capture under way: nothing happens, nothing is sent
   };
   keyShared keys;
-  recordingOps ops;
+  recordingRoute ops(keys);
   for (const auto& c : cases) {
-    auto r = route(c.text, keys, ops);
+    auto r = route(c.text, ops);
     EXPECT_TRUE(r.taken) << c.text;
     EXPECT_EQ(r.calls, c.calls) << c.text;
     EXPECT_EQ(r.posts, c.posts) << c.text;
@@ -78,31 +62,43 @@ TEST(VoiceRouting, HandsEachRequestToItsOperation) {
 
 TEST(VoiceRouting, DropsEverythingElse) {
   keyShared keys;
-  recordingOps ops;
-  for (std::string_view text : {"KEYS-HELLO", "keys-hello ", "game-front ", "Game-front", "game-front:1", "key-capture ",
-                                "key-cancel\n", "duck", "DUCK:30", "ov", "keys", "max", "steam-lo?", "install:{}", ""}) {
-    auto r = route(text, keys, ops);
+  recordingRoute ops(keys);
+  // The greeting and the overlay's messages are routed elsewhere.
+  for (std::string_view text : {"keys-hello", "ov:a", "ov2:{}", "ov-av:", "ov-note:x", "KEYS-HELLO", "game-front ",
+                                "Game-front", "game-front:1", "key-capture ", "key-cancel\n", "duck", "DUCK:30", "keys",
+                                "max", "steam-lo?", "install:{}", ""}) {
+    auto r = route(text, ops);
     EXPECT_FALSE(r.taken) << text;
     EXPECT_TRUE(r.calls.empty()) << text;
     EXPECT_TRUE(r.posts.empty()) << text;
   }
 }
 
-TEST(VoiceRouting, HelloReportsAFullScreenHiddenOverlay) {
+TEST(VoiceRouting, AGonePageEndsDuckingKeysAndCapture) {
   keyShared keys;
-  recordingOps ops;
-  ops.fullscreen = true;
-  EXPECT_EQ(route("keys-hello", keys, ops).posts,
-            (strings{"keys-ok", "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront", "ov-fs:1"}));
+  recordingRoute ops(keys);
+  route("keys:65,66", ops);
+  route("key-capture", ops);
+  ops.calls.clear();
+  ops.pageGone();
+  EXPECT_EQ(ops.calls, strings{"duck 0 0"});
+  keySlots slots;
+  bool capture = true;
+  keys.snapshot(slots, capture);
+  EXPECT_EQ(slots, keySlots{});
+  EXPECT_FALSE(capture);
+  ops.calls.clear();
+  ops.sessionEnd();
+  EXPECT_EQ(ops.calls, strings{"duck stop"});
 }
 
 TEST(VoiceRouting, GameFrontAnswersWhetherAGameWindowWasFound) {
   keyShared keys;
-  recordingOps ops;
+  recordingRoute ops(keys);
   ops.gameFound = true;
-  EXPECT_EQ(route("game-front", keys, ops).posts, strings{"game-front:1"});
+  EXPECT_EQ(route("game-front", ops).posts, strings{"game-front:1"});
   ops.gameFound = false;
-  EXPECT_EQ(route("game-front", keys, ops).posts, strings{"game-front:0"});
+  EXPECT_EQ(route("game-front", ops).posts, strings{"game-front:0"});
 }
 
 TEST(VoiceRouting, DuckNumbers) {
@@ -114,37 +110,37 @@ TEST(VoiceRouting, DuckNumbers) {
       {"-99999999999999999999", "duck 0 " + std::to_string(std::numeric_limits<std::int64_t>::min())},
   };
   keyShared keys;
-  recordingOps ops;
-  for (const auto& [payload, call] : cases) EXPECT_EQ(route("duck:" + payload, keys, ops).calls, strings{call}) << payload;
+  recordingRoute ops(keys);
+  for (const auto& [payload, call] : cases) EXPECT_EQ(route("duck:" + payload, ops).calls, strings{call}) << payload;
 }
 
 TEST(VoiceRouting, KeyRequestsBindCaptureAndStartOneMonitor) {
   keyShared keys;
-  recordingOps ops;
-  EXPECT_EQ(route("keys:65,,abc,300,2,160", keys, ops).calls, strings{"monitor"});
+  recordingRoute ops(keys);
+  EXPECT_EQ(route("keys:65,,abc,300,2,160", ops).calls, strings{"monitor"});
   keySlots slots;
   bool capture = true;
   keys.snapshot(slots, capture);
   EXPECT_EQ(slots, (keySlots{65, 0, 0, 0, 0, 160}));
   EXPECT_FALSE(capture);
 
-  auto again = route("keys:", keys, ops);  // unbinds all; no second monitor
+  auto again = route("keys:", ops);  // unbinds all; no second monitor
   EXPECT_TRUE(again.taken);
   EXPECT_TRUE(again.calls.empty());
   EXPECT_TRUE(again.posts.empty());
-  EXPECT_TRUE(route("key-capture", keys, ops).calls.empty());
+  EXPECT_TRUE(route("key-capture", ops).calls.empty());
   keys.snapshot(slots, capture);
   EXPECT_EQ(slots, keySlots{});
   EXPECT_TRUE(capture);
-  route("key-cancel", keys, ops);
+  route("key-cancel", ops);
   keys.snapshot(slots, capture);
   EXPECT_FALSE(capture);
 }
 
 TEST(VoiceRouting, CaptureAloneStartsTheMonitor) {
   keyShared keys;
-  recordingOps ops;
-  EXPECT_EQ(route("key-capture", keys, ops).calls, strings{"monitor"});
+  recordingRoute ops(keys);
+  EXPECT_EQ(route("key-capture", ops).calls, strings{"monitor"});
 }
 
 TEST(Decimal, SignedDigitsOnly) {

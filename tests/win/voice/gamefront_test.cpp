@@ -67,7 +67,7 @@ class GameFront : public ::testing::Test {
   // "game-front" through the routing with the process's real operations, answers captured.
   static std::vector<std::string> askGameFront() {
     std::vector<std::string> posts;
-    EXPECT_TRUE(routeVoice("game-front", hkShared(), winVoiceOps(), [&](std::string t) { posts.push_back(t); }));
+    EXPECT_TRUE(voicePageRoute().take("game-front", [&](std::string t) { posts.push_back(t); }));
     return posts;
   }
 };
