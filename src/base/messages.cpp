@@ -4,12 +4,8 @@ namespace bh {
 
 namespace {
 
-struct Entry {
-  std::string_view lang, key, text;
-};
-
 // clang-format off
-constexpr Entry kTable[] = {
+constexpr MessageText kTable[] = {
   {"ro", "tray", "Rulează în continuare aici, lângă ceas. Te poate suna oricine și primești mesajele. Ieși din meniul iconiței (clic dreapta)."},
   {"ro", "t-open", "Deschide Brenthollow"},
   {"ro", "t-quit", "Ieși din Brenthollow"},
@@ -99,8 +95,10 @@ std::string_view langFromId(uint16_t langId) {
   }
 }
 
+std::span<const MessageText> messageTable() { return kTable; }
+
 std::string_view message(std::string_view lang, std::string_view key) {
-  for (const Entry& e : kTable)
+  for (const MessageText& e : kTable)
     if (e.lang == lang && e.key == key) return e.text;
   return {};
 }

@@ -1,17 +1,26 @@
 #pragma once
-// The program's own texts (message boxes, tray balloon and menu): seven keys in eight languages,
-// and the three operations that show them in the user's language.
+// The program's own texts (message boxes, tray balloon and menu): every key of kMessageKeys in
+// every language of kLanguages, and the three operations that show them in the user's language.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace bh {
 
-// Languages in table order.
+// The languages the program and its pages speak, in table order: the one list of them. The pages'
+// text tables are checked against it (tests/unit/base/languages_test.cpp), and the page and Wine
+// tests read it from here.
 inline constexpr std::array<std::string_view, 8> kLanguages = {"ro", "en", "bg", "de", "es", "fr", "hi", "it"};
-inline constexpr std::array<std::string_view, 7> kMessageKeys = {"tray", "t-open", "t-quit", "nobrowser",
-                                                                 "ask",  "done",   "fail"};
+inline constexpr std::array<std::string_view, 8> kMessageKeys = {"tray", "t-open", "t-quit", "nobrowser",
+                                                                 "ask",  "done",   "unfail", "fail"};
+
+struct MessageText {
+  std::string_view lang, key, text;
+};
+// Every text, by language and key.
+std::span<const MessageText> messageTable();
 
 // The language code for a Windows UI language identifier; only its primary language counts.
 std::string_view langFromId(uint16_t langId);

@@ -2,7 +2,7 @@
 // pages loaded from file addresses as the program loads them, and a scripted stand-in for the
 // web view's message bridge (window.chrome.webview).
 import { chromium } from 'playwright-core';
-import { mkdtempSync, rmSync, cpSync } from 'node:fs';
+import { mkdtempSync, rmSync, cpSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -10,6 +10,15 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const webDir = join(root, 'web');
 export const shotDir = join(root, 'build', 'screenshots');
+
+// The languages the program and its pages speak: the one list of them is kLanguages in
+// src/base/messages.h (a native test checks the pages' text tables against it).
+export const languages = (() => {
+  const header = readFileSync(join(root, 'src', 'base', 'messages.h'), 'utf8');
+  const list = header.match(/kLanguages = \{([^}]*)\}/);
+  if (!list) throw new Error('kLanguages not found in src/base/messages.h');
+  return [...list[1].matchAll(/"([a-z]+)"/g)].map((m) => m[1]);
+})();
 
 const chromiumArgs = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startBrowser, webCopy, openPage, shotDir } from './harness.mjs';
+import { startBrowser, webCopy, openPage, shotDir, languages } from './harness.mjs';
 
 let browser, web;
 before(async () => { browser = await startBrowser(); web = webCopy(); mkdirSync(shotDir, { recursive: true }); });
@@ -85,7 +85,7 @@ const english = {
 };
 
 test('every language holds all 22 texts, filled in; English reads exactly as written', async () => {
-  for (const lang of ['ro', 'en', 'bg', 'de', 'es', 'fr', 'hi', 'it']) {
+  for (const lang of languages) {
     const p = await launcher({ locale: lang, fragment: '#welcome=1' });
     const shown = await p.page.evaluate(() => ({
       lang: document.documentElement.lang,

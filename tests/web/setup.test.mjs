@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startBrowser, webCopy, openPage, shotDir } from './harness.mjs';
+import { startBrowser, webCopy, openPage, shotDir, languages } from './harness.mjs';
 
 let browser, web;
 before(async () => { browser = await startBrowser(); web = webCopy(); mkdirSync(shotDir, { recursive: true }); });
@@ -50,7 +50,7 @@ const steps = { files: 'Copying the app…', shortcuts: 'Creating shortcuts…',
 
 test('every language fills every text; English reads exactly as written', async () => {
   const seen = {};
-  for (const lang of ['ro', 'en', 'bg', 'de', 'es', 'fr', 'hi', 'it']) {
+  for (const lang of languages) {
     const { page, context, host, errors } = await setup({ locale: lang });
     const texts = await page.$$eval('[data-t]', (els) => Object.fromEntries(els.map((e) => [e.dataset.t, e.textContent])));
     for (const key of [...Object.keys(english), 'fine']) assert.ok(texts[key], `${lang}: ${key} is empty`);
@@ -70,7 +70,7 @@ test('every language fills every text; English reads exactly as written', async 
   for (const [key, text] of Object.entries({ ...english, ...steps, fail: 'The installation failed:' })) assert.equal(en[key], text, key);
   assert.match(en.fine, /^Installs just for you, no administrator rights needed · \S/);
   // A translation left in English is a missing translation (the product name aside).
-  for (const lang of ['ro', 'bg', 'de', 'es', 'fr', 'hi', 'it']) {
+  for (const lang of languages.filter((l) => l !== 'en')) {
     for (const key of ['title', 'sub', 'desk', 'auto', 'readyd', 'fail', 'files']) assert.notEqual(seen[lang][key], en[key], `${lang}: ${key}`);
   }
 });

@@ -9,8 +9,11 @@ export LANG=${BH_WINE_LANG:-en_US.UTF-8}
 # No Mono or Gecko install prompts: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# Wine takes a process's UI language from its Unix locale, which must exist on the machine.
-BH_LOCALES="en_US de_AT de_CH ro_RO es_MX fr_CA bg_BG hi_IN it_IT pt_BR ru_RU zh_CN en_GB"
+# Wine takes a process's UI language from its Unix locale, which must exist on the machine: the
+# default one above and each locale the language test starts a probe in (that test checks that
+# every language of the program has one).
+bh_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BH_LOCALES="en_US $(grep -o '"[a-z]*_[A-Z]*\.UTF-8"' "$bh_dir/base/messages_test.cpp" | tr -d '"' | sed 's/\.UTF-8$//' | tr '\n' ' ')"
 bh_locales() {
   local have; have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')
   local l

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace bh {
 namespace {
 
 TEST(Messages, EveryKeyInEveryLanguage) {
   for (auto lang : kLanguages)
     for (auto key : kMessageKeys) EXPECT_FALSE(message(lang, key).empty()) << lang << " " << key;
+  // A text under a key or language the lists leave out would escape the check above.
+  for (const MessageText& t : messageTable()) {
+    EXPECT_NE(std::ranges::find(kLanguages, t.lang), kLanguages.end()) << t.lang << " " << t.key;
+    EXPECT_NE(std::ranges::find(kMessageKeys, t.key), kMessageKeys.end()) << t.lang << " " << t.key;
+  }
+  EXPECT_EQ(messageTable().size(), kLanguages.size() * kMessageKeys.size());
   EXPECT_EQ(message("xx", "tray"), "");
   EXPECT_EQ(message("en", "nope"), "");
 }

@@ -2,6 +2,8 @@
 // message box carries the product caption and the caller's text and answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../support.h"
 #include "base/messages.h"
 
@@ -10,19 +12,19 @@ namespace {
 
 TEST(Language, FollowsThePrimaryUiLanguage) {
   ScratchDir dir("lang");
+  // Regional variants count by their primary language; other languages read English. The
+  // prefix makes exactly these locales (prefix.sh reads them from here).
   struct Case {
     const char* locale;
     const char* lang;
-    const char* open;
   };
   const Case cases[] = {
-      {"de_AT.UTF-8", "de", "Brenthollow öffnen"}, {"de_CH.UTF-8", "de", "Brenthollow öffnen"},
-      {"ro_RO.UTF-8", "ro", "Deschide Brenthollow"}, {"es_MX.UTF-8", "es", "Abrir Brenthollow"},
-      {"fr_CA.UTF-8", "fr", "Ouvrir Brenthollow"}, {"bg_BG.UTF-8", "bg", "Отвори Brenthollow"},
-      {"hi_IN.UTF-8", "hi", "Brenthollow खोलें"},   {"it_IT.UTF-8", "it", "Apri Brenthollow"},
-      {"pt_BR.UTF-8", "en", "Open Brenthollow"},   {"ru_RU.UTF-8", "en", "Open Brenthollow"},
-      {"zh_CN.UTF-8", "en", "Open Brenthollow"},   {"en_GB.UTF-8", "en", "Open Brenthollow"},
+      {"de_AT.UTF-8", "de"}, {"de_CH.UTF-8", "de"}, {"ro_RO.UTF-8", "ro"}, {"es_MX.UTF-8", "es"},
+      {"fr_CA.UTF-8", "fr"}, {"bg_BG.UTF-8", "bg"}, {"hi_IN.UTF-8", "hi"}, {"it_IT.UTF-8", "it"},
+      {"pt_BR.UTF-8", "en"}, {"ru_RU.UTF-8", "en"}, {"zh_CN.UTF-8", "en"}, {"en_GB.UTF-8", "en"},
   };
+  for (std::string_view lang : kLanguages)
+    EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return c.lang == lang; })) << lang << " has no locale here";
   for (const Case& c : cases) {
     std::string out = dir / (std::string(c.locale) + ".txt");
     // Wine fixes a process's UI language from its Unix locale when the process starts, so the
@@ -31,7 +33,7 @@ TEST(Language, FollowsThePrimaryUiLanguage) {
     auto lines = readLines(out);
     ASSERT_GE(lines.size(), 2u) << c.locale;
     EXPECT_EQ(lines[0], c.lang) << c.locale << " (language id " << (lines.size() > 2 ? lines[2] : "") << ")";
-    EXPECT_EQ(lines[1], c.open) << c.locale;
+    EXPECT_EQ(lines[1], message(c.lang, "t-open")) << c.locale;
   }
 }
 
