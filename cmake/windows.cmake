@@ -2,12 +2,17 @@
 # come from cmake/subsystem.cmake).
 get_property(subs GLOBAL PROPERTY BH_SUBSYSTEMS)
 # The program itself: one static GUI executable with its resources.
-add_executable(Brenthollow WIN32 ${CMAKE_SOURCE_DIR}/src/startup/main_win.cpp ${CMAKE_SOURCE_DIR}/src/res/brenthollow.rc)
+# The resource script and the manifest are written with the version of the top CMakeLists.txt.
+set(BH_RES_DIR ${CMAKE_SOURCE_DIR}/src/res)
+set(BH_GEN_DIR ${CMAKE_BINARY_DIR}/gen)
+configure_file(${BH_RES_DIR}/brenthollow.manifest.in ${BH_GEN_DIR}/brenthollow.manifest @ONLY)
+configure_file(${BH_RES_DIR}/brenthollow.rc.in ${BH_GEN_DIR}/brenthollow.rc @ONLY)
+add_executable(Brenthollow WIN32 ${CMAKE_SOURCE_DIR}/src/startup/main_win.cpp ${BH_GEN_DIR}/brenthollow.rc)
 target_link_libraries(Brenthollow PRIVATE bh_startup_win)
 # The link map feeds scripts/size-breakdown (where the bytes of the program go).
 target_link_options(Brenthollow PRIVATE -municode -s -Wl,-Map=${CMAKE_BINARY_DIR}/Brenthollow.map)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/res/brenthollow.rc PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/res/brenthollow.ico;${CMAKE_SOURCE_DIR}/src/res/brenthollow.manifest")
+set_source_files_properties(${BH_GEN_DIR}/brenthollow.rc PROPERTIES
+  OBJECT_DEPENDS "${BH_RES_DIR}/brenthollow.ico;${BH_GEN_DIR}/brenthollow.manifest")
 
 # Wine tests: tests/win/NAME/*.cpp form win_NAME.exe; tests/win/tools/*.cpp are helper programs
 # (probes and stand-ins) that the tests start or place in the prefix.

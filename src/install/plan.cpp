@@ -4,6 +4,7 @@
 #include "base/path.h"
 #include "base/url.h"
 #include "base/utf.h"
+#include "base/version.h"
 
 namespace bh {
 
@@ -113,7 +114,7 @@ std::vector<Child> installChildren(std::string_view exe, std::string_view folder
   c.push_back(regChild({"add", scheme + "\\shell\\open\\command", "/ve", "/d", q + " \"%1\"", "/f"}));
   const std::pair<std::string, std::string> texts[] = {
       {"DisplayName", "Brenthollow"},
-      {"DisplayVersion", "2.1.5"},
+      {"DisplayVersion", std::string(kDisplayVersion)},
       {"Publisher", "KELDERWYN LTD"},
       {"DisplayIcon", q + ",0"},
       {"InstallLocation", std::string(folder)},
