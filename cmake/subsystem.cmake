@@ -1,7 +1,9 @@
-# bh_subsystem(NAME [DEPS other...] [WINLIBS system libraries...])
+# bh_subsystem(NAME [DEPS other...] [WINLIBS system libraries...] [SPEED files...])
 #   Portable files of src/NAME (every *.cpp not ending in _win.cpp) form the library bh_NAME, and
 #   its *_win.cpp files the Windows library bh_NAME_win (cross build only). Both depend on exactly
 #   the subsystems named in DEPS, which must be below NAME in the order written in the README.
+#   SPEED names files of the folder that run per frame or per poll: the cross build, which is
+#   otherwise built for size, builds them at -O2.
 #   tests/unit/NAME/*.cpp form the native test program unit_NAME;
 #   tests/win/NAME/*.cpp form the Wine test program win_NAME.exe.
 #
@@ -22,7 +24,7 @@ function(bh_include_root name out)
 endfunction()
 
 function(bh_subsystem name)
-  cmake_parse_arguments(A "" "" "DEPS;WINLIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;WINLIBS;SPEED" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/src/${name})
   file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   foreach(f IN LISTS all)
@@ -61,6 +63,12 @@ function(bh_subsystem name)
   set_property(GLOBAL APPEND PROPERTY BH_SUBSYSTEMS ${name})
 
   if(WIN32)
+    foreach(f IN LISTS A_SPEED)
+      if(NOT EXISTS ${dir}/${f})
+        message(FATAL_ERROR "src/${name}: SPEED names ${f}, which is not there")
+      endif()
+      set_source_files_properties(${dir}/${f} PROPERTIES COMPILE_OPTIONS -O2)
+    endforeach()
     list(FILTER win EXCLUDE REGEX "/main_win\\.cpp$")
     if(win)
       add_library(bh_${name}_win STATIC ${win})
