@@ -6,6 +6,21 @@
 
 namespace bh {
 
+std::string_view parentOf(std::string_view path) {
+  std::size_t sep = path.find_last_of("\\/");
+  return sep == std::string_view::npos ? std::string_view() : path.substr(0, sep);
+}
+
+std::string_view fileNameOf(std::string_view path) {
+  std::size_t sep = path.find_last_of("\\/");
+  return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
+std::wstring_view fileNameOf(std::wstring_view path) {
+  std::size_t sep = path.find_last_of(L"\\/");
+  return sep == std::wstring_view::npos ? path : path.substr(sep + 1);
+}
+
 std::string cleanPath(std::string_view path) {
   std::string p(path);
   for (char& c : p)

@@ -23,6 +23,13 @@ std::size_t rootLength(std::string_view path);
 // "\\?\", as Wine names a program started from a share); anything else unchanged.
 std::string plainPath(std::string_view path);
 
+// The folder part of a path: what comes before its last "\" or "/", or empty text when it has
+// none ("C:\a\b.exe" -> "C:\a", "b.exe" -> "").
+std::string_view parentOf(std::string_view path);
+// The part after the last "\" or "/": the whole path when it has none.
+std::string_view fileNameOf(std::string_view path);
+std::wstring_view fileNameOf(std::wstring_view path);
+
 // "C:\..." or "\\server\share\..." (either slash): a path that names no current folder or drive.
 bool isFullPath(std::string_view path);
 

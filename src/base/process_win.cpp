@@ -34,11 +34,6 @@ unique_handle killOnCloseJob() {
   return job;
 }
 
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool overdue(const Error& e) { return e.op == kOverdueOp; }
@@ -128,7 +123,7 @@ std::expected<void, Error> startDetachedCmd(const std::string& text) {
 std::expected<void, Error> startProgram(const std::string& program, const Args& args) {
   auto exe = findProgram(program);
   if (!exe) return std::unexpected(exe.error());
-  auto child = startProcess(*exe, commandLine(*exe, args), {.folder = folderOf(*exe)});
+  auto child = startProcess(*exe, commandLine(*exe, args), {.folder = std::string(parentOf(*exe))});
   if (!child) return std::unexpected(child.error());
   return {};
 }

@@ -1,5 +1,7 @@
 #include "host/webview2.h"
 
+#include "base/path.h"
+
 #include <vector>
 
 namespace bh {
@@ -8,15 +10,8 @@ namespace {
 
 // The folder name three levels above the file: ...\<version>\EBWebView\x64\EmbeddedBrowserWebView.dll
 std::string_view versionOf(std::string_view path) {
-  std::size_t end = path.size();
-  for (int up = 0; up < 3; ++up) {
-    std::size_t sep = path.find_last_of("\\/", end ? end - 1 : 0);
-    if (sep == std::string_view::npos || end == 0) return {};
-    end = sep;
-  }
-  std::size_t start = path.find_last_of("\\/", end ? end - 1 : 0);
-  start = (start == std::string_view::npos || end == 0) ? 0 : start + 1;
-  return path.substr(start, end - start);
+  for (int up = 0; up < 3; ++up) path = parentOf(path);
+  return fileNameOf(path);
 }
 
 std::vector<long long> partsOf(std::string_view v) {

@@ -159,9 +159,7 @@ std::expected<void, Error> putInPlace(PlaceFs& fs, const std::string& dest) {
 }
 
 std::string oldProductFolder(std::string_view folder) {
-  std::size_t sep = folder.find_last_of("\\/");
-  std::string parent(sep == std::string_view::npos ? std::string_view() : folder.substr(0, sep));
-  return joinPath(parent, kOldFolder);
+  return joinPath(std::string(parentOf(folder)), kOldFolder);
 }
 
 bool cmdSafeFolder(std::string_view folder) { return isFullPath(folder) && folder.find('"') == std::string_view::npos; }

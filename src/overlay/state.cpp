@@ -209,9 +209,6 @@ class jsonReader {
     return i_ > start;
   }
 
-  // What a member's value turned out to be, for the reader of that member.
-  enum class kind { null, text, boolean, whole, other };
-
   // Any value, checked and dropped.
   bool skip() {
     if (at('"')) return string(nullptr);

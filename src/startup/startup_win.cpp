@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "base/fs_win.h"
+#include "base/path.h"
 #include "base/identity.h"
 #include "base/messages.h"
 #include "base/process_win.h"
@@ -27,11 +28,6 @@ namespace {
 // GetCurrentPackageFullName's answer for a process that has no package identity.
 static_assert(APPMODEL_ERROR_NO_PACKAGE == 15700);
 static_assert(kMbIconError == MB_ICONERROR);
-
-std::string baseName(const std::string& path) {
-  std::size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? path : path.substr(sep + 1);
-}
 }  // namespace
 
 std::vector<std::string> commandLineArgs() {
@@ -65,7 +61,7 @@ bool WinStartEnv::runningInstalled() {
 
 std::string WinStartEnv::serverFromName() {
   auto self = selfPath();
-  return self ? serverFromBaseName(baseName(*self)) : std::string();
+  return self ? serverFromBaseName(std::string(fileNameOf(*self))) : std::string();
 }
 
 std::string WinStartEnv::serverFromSelf() {

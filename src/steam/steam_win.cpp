@@ -10,6 +10,7 @@
 
 #include "base/error_win.h"
 #include "base/fs_win.h"
+#include "base/path.h"
 #include "base/process_win.h"
 #include "base/raii_win.h"
 #include "steam/route.h"
@@ -20,11 +21,6 @@ namespace bh {
 namespace {
 
 static_assert(sizeof(PROCESSENTRY32W) == 568);
-
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -91,7 +87,7 @@ void winSteamSys::hidden(const std::string& program, const std::string& args) {
 
 std::expected<void, Error> winSteamSys::startDetached(const std::string& program, const std::string& args) {
   // Steam's own switches are single words; it starts in its own folder, as its shortcuts do.
-  auto child = startProcess(program, commandLine(program, {args}), {.hide = true, .folder = folderOf(program)});
+  auto child = startProcess(program, commandLine(program, {args}), {.hide = true, .folder = std::string(parentOf(program))});
   if (!child) return std::unexpected(child.error());
   return {};
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/fs_win.h"
+#include "base/path.h"
 #include "base/identity.h"
 #include "base/raii_win.h"
 #include "base/win.h"
@@ -113,7 +114,7 @@ class fileStore : public duckStore {
     return text ? *text : std::string();  // unreadable counts as damaged: replaced, not trusted
   }
   bool save(std::string_view text) override {
-    std::string folder = path_.substr(0, path_.find_last_of('\\'));
+    std::string folder(parentOf(path_));
     std::string next = path_ + ".new";
     return createFolder(folder) && writeFile(next, text, Flush::yes) &&
            moveFile(next, path_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

@@ -40,9 +40,13 @@ keySlots parseKeyList(std::string_view list) {
   return slots;
 }
 
+namespace {
+
 void hkStart(keyShared& shared, const std::function<void()>& launch) {
   if (shared.claimMonitor()) launch();
 }
+
+}  // namespace
 
 void keysRequest(keyShared& shared, std::string_view list, const std::function<void()>& launch) {
   shared.bind(parseKeyList(list));

@@ -55,7 +55,6 @@ keySlots parseKeyList(std::string_view list);
 // The page's requests. "keys:" binds the slots and starts the monitor, "key-capture" starts a
 // capture and the monitor, "key-cancel" ends a capture. launch starts the monitor task; it runs
 // only for the first request of the process.
-void hkStart(keyShared& shared, const std::function<void()>& launch);
 void keysRequest(keyShared& shared, std::string_view list, const std::function<void()>& launch);
 void keyCaptureRequest(keyShared& shared, const std::function<void()>& launch);
 void keyCancelRequest(keyShared& shared);

@@ -64,6 +64,4 @@ void hkLaunch() {
   }).detach();
 }
 
-void hkStart() { bh::hkStart(hkShared(), hkLaunch); }
-
 }  // namespace bh

@@ -1,4 +1,5 @@
 // Which program a process runs, as ducking and game focus ask it.
+#include "base/path.h"
 #include "base/raii_win.h"
 #include "base/win.h"
 #include "voice/voice_win.h"
@@ -12,7 +13,7 @@ std::string procExe(std::uint32_t pid) {
   DWORD size = 520;
   if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
   std::wstring_view full(path, size);
-  std::wstring name(full.substr(full.find_last_of(L"\\/") + 1));
+  std::wstring name(fileNameOf(full));
   if (!name.empty()) CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
   return narrow(name);
 }

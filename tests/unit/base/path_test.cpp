@@ -18,6 +18,22 @@ TEST(Paths, CleanPath) {
   for (auto [in, want] : cases) EXPECT_EQ(cleanPath(in), want) << in;
 }
 
+TEST(Paths, ParentAndFileName) {
+  struct Case { const char* path; const char* parent; const char* file; } cases[] = {
+      {"C:\\a\\b.exe", "C:\\a", "b.exe"},
+      {"C:/a/b.exe", "C:/a", "b.exe"},
+      {"C:\\a/b\\", "C:\\a/b", ""},
+      {"b.exe", "", "b.exe"},
+      {"\\b.exe", "", "b.exe"},
+      {"", "", ""},
+  };
+  for (auto c : cases) {
+    EXPECT_EQ(parentOf(c.path), c.parent) << c.path;
+    EXPECT_EQ(fileNameOf(c.path), c.file) << c.path;
+  }
+  EXPECT_EQ(fileNameOf(std::wstring_view(L"C:\\Games\\cs2.exe")), L"cs2.exe");
+}
+
 TEST(Paths, JoinAddsOneSeparator) {
   EXPECT_EQ(joinPath("C:\\a", "b"), "C:\\a\\b");
   EXPECT_EQ(joinPath("C:\\a\\", "b"), "C:\\a\\b");
