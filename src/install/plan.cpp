@@ -1,4 +1,5 @@
 #include "install/plan.h"
+#include "install/plan_testing.h"
 
 #include "base/base64.h"
 #include "base/path.h"
@@ -37,10 +38,20 @@ std::string quoted(std::string_view path) { return std::string(1, '"').append(pa
 
 }  // namespace
 
-ChildLimits& childLimits() {
+namespace {
+
+ChildLimits& limitsInForce() {
   static ChildLimits limits;
   return limits;
 }
+
+}  // namespace
+
+const ChildLimits& childLimits() { return limitsInForce(); }
+
+ChildLimitsScope::ChildLimitsScope(ChildLimits limits) : saved_(limitsInForce()) { limitsInForce() = limits; }
+
+ChildLimitsScope::~ChildLimitsScope() { limitsInForce() = saved_; }
 
 std::string psq(std::string_view text) {
   static constexpr std::string_view kTypographic[] = {"\u2018", "\u2019", "\u201A", "\u201B"};

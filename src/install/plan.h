@@ -21,8 +21,9 @@ struct ChildLimits {
   std::chrono::milliseconds reg{30'000};         // one registry write or delete
   std::chrono::milliseconds powershell{90'000};  // PowerShell's start-up and one script
 };
-// The limits in force; the defaults above, shortened only by tests that let a child hang.
-ChildLimits& childLimits();
+// The limits in force: the defaults above (tests that let a child hang shorten them through
+// plan_testing.h).
+const ChildLimits& childLimits();
 
 // A program named without a folder (found on the system's search path) and its arguments.
 struct Child {

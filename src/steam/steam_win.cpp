@@ -82,7 +82,7 @@ bool winSteamSys::steamRunning() {
 
 void winSteamSys::hidden(const std::string& program, const std::string& args) {
   // Steam's own switches are single words; the installer's runner quotes and waits.
-  (void)bh::hidden(program, {args}, shutdownLimit);
+  (void)bh::hidden(program, {args}, shutdownLimit_);
 }
 
 std::expected<void, Error> winSteamSys::startDetached(const std::string& program, const std::string& args) {

@@ -8,10 +8,7 @@
 namespace bh {
 
 struct winSteamSys : steamSys {
-  // How long "steam.exe -shutdown" may take to return. It only hands the request to the running
-  // Steam; one still there after this is hung, is ended, and the run goes on to its own wait for
-  // Steam's exit (which then ends in "steam-lo:busy" if Steam stays).
-  std::chrono::milliseconds shutdownLimit{30'000};
+  winSteamSys() = default;
 
   std::string regStr(regRoot root, const std::string& subkey, const std::string& value) override;
   bool isFile(const std::string& path) override;
@@ -24,6 +21,16 @@ struct winSteamSys : steamSys {
   void hidden(const std::string& program, const std::string& args) override;
   std::expected<void, Error> startDetached(const std::string& program, const std::string& args) override;
   void sleepMs(int ms) override;
+
+ protected:
+  // For tests of a hung "steam.exe -shutdown", which give it less time.
+  explicit winSteamSys(std::chrono::milliseconds shutdownLimit) : shutdownLimit_(shutdownLimit) {}
+
+ private:
+  // How long "steam.exe -shutdown" may take to return. It only hands the request to the running
+  // Steam; one still there after this is hung, is ended, and the run goes on to its own wait for
+  // Steam's exit (which then ends in "steam-lo:busy" if Steam stays).
+  std::chrono::milliseconds shutdownLimit_{30'000};
 };
 
 }  // namespace bh

@@ -1,4 +1,5 @@
 #include "steam/steamlo.h"
+#include "steam/steamlo_testing.h"
 
 #include <algorithm>
 #include <atomic>

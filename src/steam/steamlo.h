@@ -81,7 +81,5 @@ void steamLOEnable(steamSys& sys, const Post& post);
 // is ignored (no answers), so two runs never edit the files at the same time. `sys` must outlive
 // the tasks. False when the text is no Steam request.
 bool steamRequest(const std::string& text, steamSys& sys, Post post);
-// True while a run started by steamRequest is under way.
-bool steamLOBusy();
 
 }  // namespace bh

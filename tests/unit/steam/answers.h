@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "steam/steamlo.h"
+#include "steam/steamlo_testing.h"
 
 namespace bh {
 

@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "steam/steamlo.h"
+#include "steam/steamlo_testing.h"
 #include "answers.h"
 
 namespace bh {

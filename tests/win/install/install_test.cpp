@@ -4,6 +4,7 @@
 
 #include "base/process_win.h"
 #include "fixture.h"
+#include "install/plan_testing.h"
 
 namespace bh::test {
 namespace {
@@ -121,10 +122,11 @@ TEST_F(Install, CopyThatCannotBeMovedFailsCleanly) {
 // view shows, and leaves no process behind.
 TEST_F(Install, HungPowerShellFailsTheInstallationAndIsEnded) {
   EnvVar hang{"BH_RECORD_HANG", "1"};
-  const ChildLimits before = childLimits();
-  childLimits().powershell = std::chrono::milliseconds(2000);
-  auto r = install(false, false);
-  childLimits() = before;
+  std::expected<bool, Error> r;
+  {
+    ChildLimitsScope shorter({.powershell = std::chrono::milliseconds(2000)});
+    r = install(false, false);
+  }
   ASSERT_FALSE(r);
   EXPECT_TRUE(overdue(r.error())) << r.error().text();
   EXPECT_NE(r.error().text().find("powershell.exe"), std::string::npos) << r.error().text();

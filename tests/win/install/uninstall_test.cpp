@@ -2,6 +2,7 @@
 // read back with reg.exe, and the folder removed by a detached cmd.exe about two seconds later.
 #include "fixture.h"
 #include "base/messages.h"
+#include "install/plan_testing.h"
 
 namespace bh::test {
 namespace {
@@ -66,15 +67,13 @@ TEST_F(Uninstall, AnsweredYesRemovesEverything) {
 // notice says what did not finish instead of "done".
 TEST_F(Uninstall, HungScriptIsEndedAndReported) {
   EnvVar hang{"BH_RECORD_HANG", "1"};
-  const ChildLimits before = childLimits();
-  childLimits().powershell = std::chrono::milliseconds(2000);
   std::vector<SeenBox> boxes;
   {
+    ChildLimitsScope shorter({.powershell = std::chrono::milliseconds(2000)});
     BoxAnswerer probe(IDYES);
     uninstall();
     boxes = probe.boxes();
   }
-  childLimits() = before;
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_TRUE(boxes[1].text.starts_with(tr("unfail"))) << boxes[1].text;
   EXPECT_NE(boxes[1].text.find("powershell.exe"), std::string::npos) << boxes[1].text;

@@ -1,6 +1,6 @@
 // The launch-options switch on a real (Wine) system: registry values, a Steam folder in the
 // prefix, steam.exe played by tools/steam_standin.exe, and the answers caught from the post
-// callback. steamMessage only binds steamRequest to the host's post; a whole-program scenario
+// callback. steamPageRoute only binds steamRequest to the host's post; a whole-program scenario
 // covers that binding by setting SteamPath and the Steam folder up in the prefix as here, having
 // the runtime stand-in's page script send "steam-lo?" and "steam-lo-set", and reading the texts
 // the stand-in records from PostWebMessageAsString.
@@ -50,6 +50,9 @@ struct recordingSys : winSteamSys {
 // The switch on this system, with sleeps cut short so a Steam that never exits is given up on
 // at once.
 struct hurriedSys : winSteamSys {
+  hurriedSys() = default;
+  // A "steam.exe -shutdown" given `shutdownLimit` instead of the program's.
+  explicit hurriedSys(std::chrono::milliseconds shutdownLimit) : winSteamSys(shutdownLimit) {}
   void sleepMs(int) override { Sleep(1); }
 };
 
@@ -221,8 +224,7 @@ std::size_t steamProcesses() {
 // A "steam.exe -shutdown" that never returns is ended at its limit; the run goes on to its own
 // wait for Steam, which stays, and ends in "busy" instead of sitting on "wait" for good.
 TEST_F(SteamWin, HungShutdownRequestIsEndedAndReportedBusy) {
-  hurriedSys sys;
-  sys.shutdownLimit = std::chrono::milliseconds(1500);
+  hurriedSys sys(std::chrono::milliseconds(1500));
   installSteam(steam, {{"1", kOff}});
   writeFile(joinPath(steam, "hang-shutdown"), "").value();
   startSteam("never");
