@@ -30,8 +30,11 @@ inline constexpr UINT_PTR kTrayTimer = 2;          // the tray icon's next try (
 inline constexpr UINT kTrayRetryMs = 2000;
 inline constexpr int kTrayRetries = 30;            // a minute: the shell of a starting session
 
-// The one host window of the process. Its runtime objects are never released: the runtime may
-// call back until the process ends.
+// The one host window of the process. The record itself lives until the process ends: the
+// runtime's callbacks come through the window thread's message loop ("Threading model for
+// WebView2 apps", learn.microsoft.com/microsoft-edge/webview2/concepts/threading-model), so one may
+// still arrive in a later loop after its window is gone. Its runtime objects are released when
+// the view is made again and when the record is prepared for the next window.
 struct appWin {
   std::atomic<HWND> hwnd{};
   com_ptr<IUnknown> environment, controller, webview;
@@ -39,7 +42,7 @@ struct appWin {
   Routes routes;                 // the caller's: voice features, Steam, the setup window's owner
   ViewStart view;                // pending, ready or failed
   std::function<void()> failed;  // the failure action, held until ready or run
-  PostQueue pending;             // texts for the page, behind its lock pMu
+  PostQueue pending;             // texts for the page, behind the queue's own lock
   int minW = kMinWidth, minH = kMinHeight;
   bool fixed = false, tray = false, hintShown = false, quitting = false;
   // The icon is due but not yet given to the shell: it waits for the first Navigate (trayShow).
