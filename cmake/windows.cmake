@@ -16,7 +16,10 @@ set_source_files_properties(${BH_GEN_DIR}/brenthollow.rc PROPERTIES
 
 # Wine tests: tests/win/NAME/*.cpp form win_NAME.exe; tests/win/tools/*.cpp are helper programs
 # (probes and stand-ins) that the tests start or place in the prefix.
+# GoogleTest and the standard headers are parsed once for all of them (one precompiled header);
+# the Windows headers stay out of it, since some files set macros before including them.
 set(BH_WIN_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+set(pch_owner "")
 foreach(name IN LISTS subs)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/${name}/*.cpp)
   if(tests)
@@ -24,6 +27,13 @@ foreach(name IN LISTS subs)
     target_link_libraries(win_${name} PRIVATE bh_${name}_win gtest_main gmock)
     set_target_properties(win_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR})
     add_dependencies(win_${name} Brenthollow)
+    if(NOT pch_owner)
+      target_precompile_headers(win_${name} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <expected> <functional>
+        <map> <memory> <mutex> <optional> <set> <string> <string_view> <thread> <vector>)
+      set(pch_owner win_${name})
+    else()
+      target_precompile_headers(win_${name} REUSE_FROM ${pch_owner})
+    endif()
   endif()
 endforeach()
 

@@ -118,17 +118,23 @@ inline RunResult run(const std::string& exe, const std::string& commandLine, con
 }
 
 // Starts a Windows program through a new Unix process with LANG and LC_ALL set to locale (Wine
-// takes the UI language from the Unix locale at process start) and waits, up to 30 s, until the
-// file named by the last "NAME=path" variable has been written and closed. Wine gives no handle
-// for a Unix child, so the file is the only sign of the end: the writer holds it open without
-// sharing until it is complete, so a read succeeds only then.
-inline void runWithUnixLocale(const std::string& locale, const std::string& exe, const std::vector<std::string>& env) {
+// takes the UI language from the Unix locale at process start). Returns the file named by the last
+// "NAME=path" variable, which the program writes, or "" when it could not be started.
+inline std::string startWithUnixLocale(const std::string& locale, const std::string& exe, const std::vector<std::string>& env) {
   std::string cmd = "/usr/bin/env LANG=" + locale + " LC_ALL=" + locale;
   for (const auto& e : env) cmd += " " + quote(e);
   cmd += " wine " + quote(exe);
-  if (!startProcess("Z:\\usr\\bin\\env", cmd)) return;
-  std::string out = env.back().substr(env.back().find('=') + 1);
-  waitFor([&] { return readFile(out).has_value(); }, 30000);
+  if (!startProcess("Z:\\usr\\bin\\env", cmd)) return "";
+  return env.back().substr(env.back().find('=') + 1);
+}
+// Waits, up to 30 s, until that file has been written and closed. Wine gives no handle for a Unix
+// child, so the file is the only sign of the end: the writer holds it open without sharing until
+// it is complete, so a read succeeds only then.
+inline void waitUnixLocaleRun(const std::string& out) {
+  if (!out.empty()) waitFor([&] { return readFile(out).has_value(); }, 30000);
+}
+inline void runWithUnixLocale(const std::string& locale, const std::string& exe, const std::vector<std::string>& env) {
+  waitUnixLocaleRun(startWithUnixLocale(locale, exe, env));
 }
 
 // A process of the session as a snapshot saw it.

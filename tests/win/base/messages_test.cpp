@@ -25,12 +25,17 @@ TEST(Language, FollowsThePrimaryUiLanguage) {
   };
   for (std::string_view lang : kLanguages)
     EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return c.lang == lang; })) << lang << " has no locale here";
-  for (const Case& c : cases) {
-    std::string out = dir / (std::string(c.locale) + ".txt");
-    // Wine fixes a process's UI language from its Unix locale when the process starts, so the
-    // probe starts from a Unix environment of its own.
-    runWithUnixLocale(c.locale, toolPath("lang_probe.exe"), {"BH_OUT=" + out});
-    auto lines = readLines(out);
+  // Wine fixes a process's UI language from its Unix locale when the process starts, so each
+  // probe starts from a Unix environment of its own; they all start first, as each start is
+  // mostly waiting for Wine.
+  std::vector<std::string> outs;
+  for (const Case& c : cases)
+    outs.push_back(startWithUnixLocale(c.locale, toolPath("lang_probe.exe"), {"BH_OUT=" + dir / (std::string(c.locale) + ".txt")}));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_FALSE(outs[i].empty()) << c.locale << ": the probe did not start";
+    waitUnixLocaleRun(outs[i]);
+    auto lines = readLines(outs[i]);
     ASSERT_GE(lines.size(), 2u) << c.locale;
     EXPECT_EQ(lines[0], c.lang) << c.locale << " (language id " << (lines.size() > 2 ? lines[2] : "") << ")";
     EXPECT_EQ(lines[1], message(c.lang, "t-open")) << c.locale;
