@@ -8,9 +8,17 @@ namespace bh {
 bool ovPictureQueue::push(std::string id, std::string payload) {
   std::lock_guard lock(mu_);
   auto same = std::find_if(queue_.begin(), queue_.end(), [&](const auto& e) { return e.first == id; });
-  if (same != queue_.end()) same->second = std::move(payload);
-  else queue_.emplace_back(std::move(id), std::move(payload));
-  if (queue_.size() > kMaxPictures) queue_.pop_front();
+  bytes_ += payload.size();
+  if (same != queue_.end()) {
+    bytes_ -= same->second.size();
+    same->second = std::move(payload);
+  } else {
+    queue_.emplace_back(std::move(id), std::move(payload));
+  }
+  while (bytes_ > kMaxWaitingBytes && queue_.size() > 1) {
+    bytes_ -= queue_.front().second.size();
+    queue_.pop_front();
+  }
   if (running_) return false;
   running_ = true;
   return true;
@@ -24,6 +32,7 @@ std::optional<std::string> ovPictureQueue::take() {
   }
   std::string payload = std::move(queue_.front().second);
   queue_.pop_front();
+  bytes_ -= payload.size();
   return payload;
 }
 
