@@ -11,6 +11,7 @@
 
 #include "base/raii_win.h"
 #include "base/sysfn_win.h"
+#include "overlay/overlay_testing.h"
 #include "overlay/picture.h"
 
 namespace bh {

@@ -5,7 +5,7 @@
 #include <shellapi.h>
 
 #include "host/host.h"
-#include "overlay/screen_facts_seam_win.h"
+#include "overlay/overlay_testing.h"
 
 namespace bh {
 

@@ -1,6 +1,7 @@
 #include "overlay/window_win.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -15,6 +16,7 @@
 #include "overlay/frames_win.h"
 #include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
+#include "overlay/overlay_testing.h"
 #include "overlay/place.h"
 #include "overlay/render.h"
 
@@ -57,27 +59,25 @@ void setCheck(HWND window, bool want) {
   else KillTimer(window, kOvCheckTimer);
 }
 
-struct screenDC {
-  HDC dc = GetDC(nullptr);
-  ~screenDC() { ReleaseDC(nullptr, dc); }
-};
-
 // The thread's frames and where the window shows them.
 ovFrames& frames() {
   static ovFrames& f = *new ovFrames;
   return f;
 }
 POINT shownAt{};
+std::atomic<long> wholePaints = 0;
 
 // Hands the current frame to the window; at its place on the primary monitor after a repaint.
+// No destination DC: the window keeps the screen's palette, which is all a DC for the screen
+// would give (UpdateLayeredWindow, hdcDst on Microsoft Learn), and getting one costs a round trip
+// each frame under Wine.
 void present(HWND window, const POINT* at) {
-  screenDC screen;
   bool visible = IsWindowVisible(window);
   if (!visible) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
   POINT src{0, 0};
   SIZE size{frames().width(), frames().height()};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UpdateLayeredWindow(window, screen.dc, const_cast<POINT*>(at), &size, frames().dc(), &src, 0, &blend, ULW_ALPHA);
+  UpdateLayeredWindow(window, nullptr, const_cast<POINT*>(at), &size, frames().dc(), &src, 0, &blend, ULW_ALPHA);
   if (!visible) ShowWindow(window, SW_SHOWNOACTIVATE);
 }
 
@@ -86,13 +86,12 @@ void present(HWND window, const POINT* at) {
 void animate(HWND window) {
   if (ovIsBlocked() || !IsWindowVisible(window)) return;
   if (!frames().animate(frame)) return;
-  screenDC screen;
   POINT src{0, 0};
   SIZE size{frames().width(), frames().height()};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   ovPixelRect a = frames().changed();
   RECT dirty{a.x0, a.y0, a.x1, a.y1};
-  UPDATELAYEREDWINDOWINFO info{sizeof info, screen.dc, &shownAt, &size, frames().dc(), &src, 0, &blend, ULW_ALPHA, &dirty};
+  UPDATELAYEREDWINDOWINFO info{sizeof info, nullptr, &shownAt, &size, frames().dc(), &src, 0, &blend, ULW_ALPHA, &dirty};
   UpdateLayeredWindowIndirect(window, &info);
 }
 
@@ -223,7 +222,11 @@ void ovPaint(HWND window) {
   ovSetBlocked(false);
 
   float k = ovK();
-  bool shown = frames().repaint(in, k, frame);
+  auto result = frames().repaint(in, k, frame);
+  // A picture that could not be made changes nothing on the screen: the last one stays.
+  if (result == ovFrames::result::failed) return;
+  ++wholePaints;
+  bool shown = result == ovFrames::result::drawn;
   // Bars that do not move (no style) or no bars at all: no frame would change a pixel.
   setAnimation(window, shown && !in.state->St.empty() && frames().moves());
   setCheck(window, shown);
@@ -270,5 +273,7 @@ void overlayAvatar(const std::string& payload) {
 }
 
 std::size_t ovPicturesWaiting() { return pictureQueue().waiting(); }
+
+long ovWholePaints() { return wholePaints; }
 
 }  // namespace bh

@@ -18,7 +18,7 @@
 #include "overlay/overlay.h"
 #include "overlay/picture.h"
 #include "overlay/render.h"
-#include "overlay/screen_facts_seam_win.h"
+#include "overlay/overlay_testing.h"
 #include "overlay/window_win.h"
 
 #include <psapi.h>  // after the Windows headers it builds on
@@ -215,11 +215,11 @@ TEST(OverlayPictures, BombsAndBrokenFilesMakeNoPicture) {
   // A 1 x 1 PNG whose header claims 65535 x 65535 (its check sum no longer matches either).
   std::string liar = png(1, 1, kRed);
   liar.replace(16, 8, std::string("\0\0\xFF\xFF\0\0\xFF\xFF", 8));
-  EXPECT_EQ(ovImageHeader(liar), (ovImageSize{65535, 65535}));
+  EXPECT_EQ(ovImageHeader(liar)->size, (ovImageSize{65535, 65535}));
   EXPECT_FALSE(gpAvatar(liar));
 
   std::string jpeg = encoded(200, 150, kJpegEncoder);
-  ASSERT_EQ(ovImageHeader(jpeg), (ovImageSize{200, 150}));
+  ASSERT_EQ(ovImageHeader(jpeg)->size, (ovImageSize{200, 150}));
   EXPECT_TRUE(gpAvatar(jpeg));
   for (std::size_t cut : {std::size_t(40), jpeg.size() / 2, jpeg.size() - 2}) {
     ovPic pic = gpAvatar(jpeg.substr(0, cut));
@@ -728,7 +728,7 @@ TEST(OverlayFrames, EachFrameEqualsAWholePaint) {
       for (bool note : {false, true}) {
         ovInputs in = inputs(std::string(R"({"st":")") + style + R"(",)" + people, note);
         ovFrames frames;
-        ASSERT_TRUE(frames.repaint(in, k, 3));
+        ASSERT_EQ(frames.repaint(in, k, 3), ovFrames::result::drawn);
         EXPECT_TRUE(frames.moves());
         EXPECT_FALSE(frames.animate(3)) << "the frame is already drawn";
         for (int64_t f = 3; f < 9; ++f) {
@@ -748,11 +748,11 @@ TEST(OverlayFrames, EachFrameEqualsAWholePaint) {
   EXPECT_EQ(compared, 2 * 3 * 2 * 6);
 
   ovFrames mini;
-  ASSERT_TRUE(mini.repaint(inputs(R"({"st":"mini",)" + people, false), 1.5f, 0));
+  ASSERT_EQ(mini.repaint(inputs(R"({"st":"mini",)" + people, false), 1.5f, 0), ovFrames::result::drawn);
   EXPECT_FALSE(mini.moves());
   EXPECT_FALSE(mini.animate(1)) << "nothing moves in the mini style";
   ovFrames none;
-  EXPECT_FALSE(none.repaint(inputs(R"({"st":"pill"})", false), 1, 0)) << "nothing to show";
+  EXPECT_EQ(none.repaint(inputs(R"({"st":"pill"})", false), 1, 0), ovFrames::result::nothing) << "nothing to show";
 }
 
 // A game that makes itself topmost and takes the foreground does not keep the overlay under it.
