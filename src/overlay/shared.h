@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "overlay/state.h"
 
@@ -40,6 +41,18 @@ struct ovInputs {
   bool noteShowing = false;
   std::shared_ptr<const ovAvatars> avatars;
 };
+
+// What a paint drew from, kept to tell whether newer inputs would draw the same picture: the
+// state, the note, and for each participant the picture it showed (watched, not kept alive, so
+// that a replaced picture is still released).
+struct ovDrawn {
+  std::shared_ptr<const ovState> state;
+  bool noteShowing = false;
+  std::string noteTitle, noteText;
+  std::vector<std::weak_ptr<const void>> pictures;
+};
+ovDrawn ovDrawnOf(const ovInputs& in);
+bool ovSameDrawing(const ovDrawn& drawn, const ovInputs& in);
 
 inline constexpr auto kNoteShows = std::chrono::seconds(6);
 // Pictures kept: the page sends each member's picture once, so a picture dropped is initials for

@@ -181,6 +181,56 @@ TEST_F(OverlayShared, PictureStormWhilePainting) {
 }
 
 
+// Whether new inputs draw what is on the screen: the same state (equal, not only the same record),
+// the same note while one shows, and the same picture object for each participant.
+TEST(OverlayDrawn, SameDrawingOnlyForTheSameInputs) {
+  auto pic = [](int v) { return ovPic(new int(v), [](const void* p) { delete static_cast<const int*>(p); }); };
+  ovPic a = pic(1);
+  auto table = std::make_shared<ovAvatars>();
+  (*table)["7"] = ovAvImg{1, a};
+  ovState st{.St = "card", .P = {ovP{.ID = "7", .N = "Ana", .Av = 1}, ovP{.ID = "8", .N = "Bo"}}};
+  auto inputs = [&](ovState s, std::shared_ptr<const ovAvatars> avatars) {
+    return ovInputs{std::make_shared<const ovState>(std::move(s)), "", "", false, std::move(avatars)};
+  };
+  ovInputs shown = inputs(st, table);
+  ovDrawn drawn = ovDrawnOf(shown);
+  EXPECT_TRUE(ovSameDrawing(drawn, shown));
+  EXPECT_TRUE(ovSameDrawing(drawn, inputs(st, table))) << "an equal state in a new record";
+  auto copy = std::make_shared<ovAvatars>(*table);
+  (*copy)["9"] = ovAvImg{1, pic(3)};
+  EXPECT_TRUE(ovSameDrawing(drawn, inputs(st, copy))) << "a new table with the same pictures for the shown";
+
+  ovState moved = st;
+  moved.Pos = "br";
+  EXPECT_FALSE(ovSameDrawing(drawn, inputs(moved, table)));
+  ovState speaking = st;
+  speaking.P[1].S = true;
+  EXPECT_FALSE(ovSameDrawing(drawn, inputs(speaking, table)));
+
+  auto replaced = std::make_shared<ovAvatars>(*table);
+  (*replaced)["7"] = ovAvImg{2, pic(2)};
+  EXPECT_FALSE(ovSameDrawing(drawn, inputs(st, replaced))) << "a new picture for a shown participant";
+  auto added = std::make_shared<ovAvatars>(*table);
+  (*added)["8"] = ovAvImg{1, pic(4)};
+  EXPECT_TRUE(ovSameDrawing(drawn, inputs(st, added))) << "a picture for one drawn with initials (Av 0)";
+  ovState asks = st;
+  asks.P[1].Av = 1;
+  ovDrawn initials = ovDrawnOf(inputs(asks, table));
+  EXPECT_FALSE(ovSameDrawing(initials, inputs(asks, added))) << "a first picture for one who asks for it";
+
+  ovInputs note = shown;
+  note.noteShowing = true;
+  note.noteTitle = "Hi";
+  EXPECT_FALSE(ovSameDrawing(drawn, note));
+  ovDrawn withNote = ovDrawnOf(note);
+  EXPECT_TRUE(ovSameDrawing(withNote, note));
+  note.noteText = "changed";
+  EXPECT_FALSE(ovSameDrawing(withNote, note));
+  shown.noteTitle = "a note no longer showing";
+  EXPECT_TRUE(ovSameDrawing(drawn, shown));
+  EXPECT_FALSE(ovSameDrawing(ovDrawn{}, shown)) << "nothing drawn yet";
+}
+
 // A channel of 40 people sends each picture once, while states come and go naming some of them:
 // every picture is kept, an early one included.
 TEST_F(OverlayShared, FortyPicturesAreAllKept) {
