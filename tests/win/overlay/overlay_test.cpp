@@ -833,6 +833,27 @@ TEST_F(OverlayWindow, FollowsTheGameToItsMonitorAndScale) {
   EXPECT_EQ(rect().right - rect().left, 320);
 }
 
+// A locked session or a screen saver (nobody present): the overlay stays but stops animating,
+// and animates again once somebody is back, both at the next full-screen check.
+struct NobodyThere : ovSystemFacts {
+  NobodyThere() { ovUseScreenFactsStandIn(this); }
+  ~NobodyThere() override { ovUseScreenFactsStandIn(nullptr); }
+  std::optional<int> notificationState() override { return kQunsNotPresent; }
+};
+
+TEST_F(OverlayWindow, NobodyToSeeItStopsTheAnimation) {
+  overlaySet2(state("card"));
+  ASSERT_TRUE(animating());
+  {
+    NobodyThere away;
+    for (int i = 0; i < 150 && animating(); ++i) Sleep(20);
+    EXPECT_FALSE(animating());
+    EXPECT_TRUE(IsWindowVisible(window));
+  }
+  for (int i = 0; i < 150 && !animating(); ++i) Sleep(20);
+  EXPECT_TRUE(animating());
+}
+
 // A phone photo taken upright is stored on its side with an EXIF orientation: it is turned back
 // before its square is cut. The file is red on its left and blue on its right as stored;
 // orientation 6 (turn clockwise) puts the red on top.
