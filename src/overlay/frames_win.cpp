@@ -98,6 +98,7 @@ bool ovFrames::fit(int32_t w, int32_t h) {
   GP(GdipGetImageGraphicsContext, made.bitmap.get(), made.graphics.put());
   if (!made.graphics) return false;
   gpSetup(made.graphics.get());
+  s_.clear();
   s_ = std::move(made);
   w_ = w;
   h_ = h;

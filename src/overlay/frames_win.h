@@ -52,6 +52,15 @@ class ovFrames {
     void* bits = nullptr;
     gpBitmap bitmap;  // GDI+'s view of the DIB's pixels
     gpGraphics graphics;
+    // Releases in that order; a move into a surface releases the one it held first the same way.
+    void clear() {
+      graphics.reset();
+      bitmap.reset();
+      selected.reset();
+      dib.reset();
+      dc.reset();
+      bits = nullptr;
+    }
   };
   surface s_;
   std::vector<uint32_t> still_;  // the picture without its bars

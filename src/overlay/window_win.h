@@ -17,7 +17,7 @@ ovShared& ovStore();
 void ovStart();
 // Asks the overlay thread to repaint.
 void ovKick();
-// Pixels per layout unit on the overlay's monitor.
+// Pixels per layout unit on the overlay's monitor (overlay thread, or before it paints).
 float ovK();
 
 // The overlay window class and one window of it (hidden); the overlay thread makes its own with these.

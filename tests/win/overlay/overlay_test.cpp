@@ -540,6 +540,8 @@ TEST_F(OverlayWindow, StylesNoteAndPictureOnTheScreen) {
   EXPECT_TRUE(similar(at(shot, 27, 41), {255, 77, 85}, 12)) << "the badge " << at(shot, 27, 41);
   EXPECT_TRUE(similar(at(shot, 345, 40), over(ovPalette::panel, 240, bg), 8)) << at(shot, 345, 40);
 
+  // The note again, so that its six seconds count from here and not from before the screenshot.
+  overlayNote("\nRaid starts\nEveryone to the east gate in five minutes");
   overlaySet2(state("card"));
   sync();
   capture("note-card");
