@@ -65,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bh::ovNoteMsg note = bh::ovParseNote(in);
   if (note.pos.find('\n') != std::string::npos || note.title.find('\n') != std::string::npos) std::abort();
   bh::initials(in);
-  bh::ovImageHeader(in);  // reads only within the bytes (the sanitizers watch)
+  // Reads only within the bytes (the sanitizers watch), whatever segments and chunks claim.
+  if (auto info = bh::ovImageHeader(in); info && (info->orientation < 1 || info->orientation > 8)) std::abort();
+  // The bars drawn into a small picture at any place stay within its pixels.
+  if (size >= 8) {
+    uint32_t px[24 * 16] = {};
+    bh::ovBars b{data[0] % 13, 0xFF2EE59D, double(data[1]), float(int8_t(data[2])), float(int8_t(data[3])),
+                 float(data[4] % 64)};
+    bh::ovPaintBars(px, 24, 16, b, data[5], 0.5f + float(data[6] % 8) / 2);
+  }
   return 0;
 }

@@ -70,6 +70,52 @@ using unique_find = unique_any<HANDLE, findClose, true>;  // FindFirstFile
 // A text the system or the WebView2 runtime allocated for the caller.
 using unique_cotaskmem_string = unique_any<wchar_t*, coTaskMemFree>;
 
+// An object selected into a DC, and the one it replaced put back on every way out: a DC must not
+// be deleted, nor its object, while the object is selected into it.
+class unique_select {
+ public:
+  unique_select() = default;
+  unique_select(HDC dc, HGDIOBJ object) : dc_(dc), previous_(dc && object ? ::SelectObject(dc, object) : nullptr) {}
+  unique_select(unique_select&& o) noexcept
+      : dc_(std::exchange(o.dc_, nullptr)), previous_(std::exchange(o.previous_, nullptr)) {}
+  unique_select& operator=(unique_select&& o) noexcept {
+    if (this != &o) {
+      reset();
+      dc_ = std::exchange(o.dc_, nullptr);
+      previous_ = std::exchange(o.previous_, nullptr);
+    }
+    return *this;
+  }
+  unique_select(const unique_select&) = delete;
+  unique_select& operator=(const unique_select&) = delete;
+  ~unique_select() { reset(); }
+  explicit operator bool() const { return previous_ != nullptr; }
+  void reset() {
+    if (dc_ && previous_) ::SelectObject(dc_, previous_);
+    dc_ = nullptr;
+    previous_ = nullptr;
+  }
+
+ private:
+  HDC dc_ = nullptr;
+  HGDIOBJ previous_ = nullptr;  // null: the selection failed, nothing to put back
+};
+
+// The screen's DC (GetDC of no window), released on every way out.
+class unique_screen_dc {
+ public:
+  unique_screen_dc() : dc_(::GetDC(nullptr)) {}
+  ~unique_screen_dc() {
+    if (dc_) ::ReleaseDC(nullptr, dc_);
+  }
+  unique_screen_dc(const unique_screen_dc&) = delete;
+  unique_screen_dc& operator=(const unique_screen_dc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 // The two handles CreateProcess hands back, closed together on every way out (as WIL's holder of
 // the same name): CreateProcess writes straight into put().
 struct unique_process_information : PROCESS_INFORMATION {

@@ -11,6 +11,7 @@
 
 #include "base/raii_win.h"
 #include "base/sysfn_win.h"
+#include "overlay/overlay_testing.h"
 #include "overlay/picture.h"
 
 namespace bh {
@@ -225,11 +226,17 @@ ovPic gpAvatar(std::string_view bytes) {
   // The size is read from the file's own header and checked before GDI+ sees the bytes: a small
   // file can claim a bitmap of gigabytes, which the decoder would try to allocate.
   auto claimed = ovImageHeader(bytes);
-  if (!claimed || !ovPictureSizeAllowed(*claimed)) return nullptr;
+  if (!claimed || !ovPictureAllowed(*claimed)) return nullptr;
   auto stream = com_ptr<IStream>::attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size())));
   if (!stream) return nullptr;
   gpBitmap source;
   if (GP(GdipCreateBitmapFromStream, stream.get(), source.put()) != Ok || !source) return nullptr;
+  // GDI+ does not apply the EXIF orientation: a phone photo stands as its camera's sensor saw it
+  // until it is turned here, before the crop takes its square.
+  ovTurn turn = ovOrientationTurn(claimed->orientation);
+  if (turn != ovTurn{} &&
+      GP(GdipImageRotateFlip, source.get(), RotateFlipType(turn.quarters + (turn.mirror ? 4 : 0))) != Ok)
+    return nullptr;
   UINT sw = 0, sh = 0;
   GP(GdipGetImageWidth, source.get(), &sw);
   GP(GdipGetImageHeight, source.get(), &sh);

@@ -88,7 +88,5 @@ void gpSetup(Gdiplus::GpGraphics* g);
 // A circular 96 x 96 picture made from image file bytes, cropped to cover the circle; null when
 // GDI+ is missing or the bytes are not an image. Released (GdipDisposeImage) with its last owner.
 ovPic gpAvatar(std::string_view bytes);
-// Pictures made by gpAvatar and not yet released: a diagnostic for the tests.
-long gpAvatarsLive();
 
 }  // namespace bh

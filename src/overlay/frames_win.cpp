@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "overlay/overlay_testing.h"
+
 namespace bh {
 
 using namespace Gdiplus;
@@ -57,25 +59,26 @@ struct pixelSurface {
     gpSetup(graphics.get());
   }
 };
+
+// Everything that stands still, drawn by GDI+ on cleared pixels; the groups of bars, which go on
+// last (nothing drawn after them overlaps them), are left in moving for ovPaintBars.
+void paintStill(const ovInputs& in, float k, int64_t frame, Gdiplus::GpGraphics* g, uint32_t* px, int32_t w,
+                int32_t h, std::vector<ovBars>& moving) {
+  // Zeroing the pixels does what clearing the GDI+ surface would, at a fraction of its cost.
+  std::memset(px, 0, std::size_t(w) * std::size_t(h) * 4);
+  gpCanvas canvas(g);
+  ovDraw d{&canvas, k, false, 0, 0, frame};
+  d.leaveOutBars = true;
+  d.moving = &moving;
+  ovRender(d, in.noteShowing, *in.avatars, *in.state, in.noteTitle, in.noteText);
+  GP(GdipFlush, g, FlushIntentionSync);
+}
 }  // namespace
 
-ovFrames::~ovFrames() { release(); }
-
-void ovFrames::release() {
-  graphics_.reset();
-  bitmap_.reset();
-  if (dc_ && previous_) SelectObject(dc_.get(), previous_);
-  previous_ = nullptr;
-  dib_.reset();
-  dc_.reset();
-  bits_ = nullptr;
-  w_ = h_ = 0;
-}
-
-// One DIB, its DC and GDI+'s view of it, kept while the picture keeps its size.
+// One DIB, its DC and GDI+'s view of it, kept while the picture keeps its size. A DIB that cannot
+// be made leaves the one before it in place.
 bool ovFrames::fit(int32_t w, int32_t h) {
-  if (w == w_ && h == h_ && bits_) return true;
-  release();
+  if (w == w_ && h == h_ && s_.bits) return true;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = w;
@@ -83,68 +86,66 @@ bool ovFrames::fit(int32_t w, int32_t h) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  dc_.reset(CreateCompatibleDC(screen));
-  ReleaseDC(nullptr, screen);
-  void* bits = nullptr;
-  dib_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!dib_ || !bits) {
-    release();
-    return false;
-  }
-  previous_ = SelectObject(dc_.get(), dib_.get());
-  bits_ = bits;
+  surface made;
+  // A memory DC compatible with the screen: CreateCompatibleDC of no DC makes just that.
+  made.dc.reset(CreateCompatibleDC(nullptr));
+  if (!made.dc) return false;
+  made.dib.reset(CreateDIBSection(made.dc.get(), &info, DIB_RGB_COLORS, &made.bits, nullptr, 0));
+  if (!made.dib || !made.bits) return false;
+  made.selected = unique_select(made.dc.get(), made.dib.get());
+  if (!made.selected) return false;
+  GP(GdipCreateBitmapFromScan0, w, h, 4 * w, PixelFormat32bppPARGB, static_cast<BYTE*>(made.bits), made.bitmap.put());
+  GP(GdipGetImageGraphicsContext, made.bitmap.get(), made.graphics.put());
+  if (!made.graphics) return false;
+  gpSetup(made.graphics.get());
+  s_.clear();
+  s_ = std::move(made);
   w_ = w;
   h_ = h;
-  GP(GdipCreateBitmapFromScan0, w, h, 4 * w, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), bitmap_.put());
-  GP(GdipGetImageGraphicsContext, bitmap_.get(), graphics_.put());
-  gpSetup(graphics_.get());
   return true;
 }
 
-bool ovFrames::repaint(const ovInputs& in, float k, int64_t frame) {
+ovFrames::result ovFrames::repaint(const ovInputs& in, float k, int64_t frame) {
   ovExtent e = measure(in, k, frame);
-  moving_.clear();
-  if (e.w == 0 || !fit(e.w, e.h)) return false;
+  if (e.w == 0) {
+    moving_.clear();
+    return result::nothing;
+  }
+  if (!fit(e.w, e.h)) return result::failed;
   k_ = k;
-  // Fully transparent to start with. Zeroing the pixels directly does what clearing the GDI+
-  // surface would, at a fraction of its cost.
-  std::size_t n = std::size_t(w_) * std::size_t(h_);
-  std::memset(bits_, 0, n * 4);
-  gpCanvas canvas(graphics_.get());
-  ovDraw d{&canvas, k, false, 0, 0, frame};
-  d.leaveOutBars = true;
-  d.moving = &moving_;
-  ovRender(d, in.noteShowing, *in.avatars, *in.state, in.noteTitle, in.noteText);
-  GP(GdipFlush, graphics_.get(), FlushIntentionSync);
+  auto* px = static_cast<uint32_t*>(s_.bits);
+  moving_.clear();
+  paintStill(in, k, frame, s_.graphics.get(), px, w_, h_, moving_);
+  still_.clear();
+  groups_.clear();
   if (!moving_.empty()) {
-    const uint32_t* px = pixels();
-    still_.assign(px, px + n);
+    still_.assign(px, px + std::size_t(w_) * std::size_t(h_));
     area_ = {w_, h_, 0, 0};
     for (const ovBars& b : moving_) {
       ovPixelRect r = ovBarsArea(b, k);
+      r = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, w_), std::min(r.y1, h_)};
+      if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+      groups_.push_back(r);
       area_ = {std::min(area_.x0, r.x0), std::min(area_.y0, r.y0), std::max(area_.x1, r.x1), std::max(area_.y1, r.y1)};
     }
-    area_ = {std::max(area_.x0, 0), std::max(area_.y0, 0), std::min(area_.x1, w_), std::min(area_.y1, h_)};
-    for (const ovBars& b : moving_) ovDrawBars(canvas, b, frame, k);
-    GP(GdipFlush, graphics_.get(), FlushIntentionSync);
-  } else {
-    still_.clear();
+    for (const ovBars& b : moving_) ovPaintBars(px, w_, h_, b, frame, k);
   }
   drawn_ = frame;
-  return true;
+  return result::drawn;
 }
 
 bool ovFrames::animate(int64_t frame) {
-  if (moving_.empty() || !bits_ || frame == drawn_) return false;
-  // Only the rows and columns the bars can reach go back to the still picture.
-  auto* px = static_cast<uint32_t*>(bits_);
-  std::size_t from = std::size_t(area_.x0), count = std::size_t(area_.x1 - area_.x0);
-  for (int32_t y = area_.y0; y < area_.y1; ++y)
-    std::memcpy(px + std::size_t(y) * w_ + from, still_.data() + std::size_t(y) * w_ + from, count * 4);
-  gpCanvas canvas(graphics_.get());
-  for (const ovBars& b : moving_) ovDrawBars(canvas, b, frame, k_);
-  GP(GdipFlush, graphics_.get(), FlushIntentionSync);
+  if (moving_.empty() || groups_.empty() || !s_.bits || frame == drawn_) return false;
+  // Only each group's own pixels go back to the still picture, not the rectangle around them all.
+  auto* px = static_cast<uint32_t*>(s_.bits);
+  for (const ovPixelRect& r : groups_) {
+    std::size_t from = std::size_t(r.x0), count = std::size_t(r.x1 - r.x0);
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+      std::size_t at = std::size_t(y) * std::size_t(w_) + from;
+      std::memcpy(px + at, still_.data() + at, count * 4);
+    }
+  }
+  for (const ovBars& b : moving_) ovPaintBars(px, w_, h_, b, frame, k_);
   drawn_ = frame;
   return true;
 }
@@ -156,10 +157,9 @@ std::vector<uint32_t> ovWholePicture(const ovInputs& in, float k, int64_t frame,
   std::vector<uint32_t> px(std::size_t(w) * std::size_t(h), 0);
   if (px.empty()) return px;
   pixelSurface surface(px.data(), w, h);
-  gpCanvas canvas(surface.graphics.get());
-  ovDraw d{&canvas, k, false, 0, 0, frame};
-  ovRender(d, in.noteShowing, *in.avatars, *in.state, in.noteTitle, in.noteText);
-  GP(GdipFlush, surface.graphics.get(), FlushIntentionSync);
+  std::vector<ovBars> moving;
+  paintStill(in, k, frame, surface.graphics.get(), px.data(), w, h, moving);
+  for (const ovBars& b : moving) ovPaintBars(px.data(), w, h, b, frame, k);
   return px;
 }
 

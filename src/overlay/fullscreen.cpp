@@ -2,7 +2,7 @@
 
 namespace bh {
 
-bool ovBlocked(ovScreenFacts& f) {
+bool ovBlocked(ovScreenFacts& f, std::optional<ovRect>* covered) {
   if (!f.hasForeground() || f.foregroundIsOurs()) return false;
   std::string cls = f.foregroundClass();
   if (cls.empty() || cls == "Progman" || cls == "WorkerW" || cls == "Shell_TrayWnd") return false;
@@ -10,14 +10,14 @@ bool ovBlocked(ovScreenFacts& f) {
   if (!bounds) return false;
   const auto& [w, m] = *bounds;
   if (!(w.L <= m.L && w.T <= m.T && w.R >= m.R && w.B >= m.B)) return false;
+  if (covered) *covered = m;
   if (auto state = f.notificationState(); state && *state == kQunsRunningD3DFullScreen) return true;
   return f.dispModeChanged();
 }
 
 bool ovModeDiffers(const std::optional<ovMode>& cur, const std::optional<ovMode>& reg) {
   if (!cur || !reg || reg->w == 0) return false;
-  if (cur->w != reg->w || cur->h != reg->h) return true;
-  return cur->freq > 1 && reg->freq > 1 && cur->freq != reg->freq;
+  return cur->w != reg->w || cur->h != reg->h;
 }
 
 void ovSetBlocked(std::atomic<bool>& flag, bool b, const std::function<void(const std::string&)>& post) {

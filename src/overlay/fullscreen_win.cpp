@@ -4,8 +4,10 @@
 
 #include <shellapi.h>
 
+#include "base/raii_win.h"
+#include "base/sysfn_win.h"
 #include "host/host.h"
-#include "overlay/screen_facts_seam_win.h"
+#include "overlay/overlay_testing.h"
 
 namespace bh {
 
@@ -14,16 +16,37 @@ static_assert(kQunsRunningD3DFullScreen == QUNS_RUNNING_D3D_FULL_SCREEN);
 // The system reads these structures by their documented sizes.
 static_assert(sizeof(DEVMODEW) == 220);
 static_assert(sizeof(MONITORINFO) == 40);
+static_assert(sizeof(MONITORINFOEXW) == 104);
 
 namespace {
 std::atomic<bool> blocked = false;  // one writer: the overlay thread
 std::atomic<ovScreenFacts*> factsStandIn = nullptr;
 
-std::optional<ovMode> displayMode(DWORD which) {
+std::optional<ovMode> displayMode(const wchar_t* device, DWORD which) {
   DEVMODEW m{};
   m.dmSize = sizeof m;
-  if (!EnumDisplaySettingsW(nullptr, which, &m)) return std::nullopt;
+  if (!EnumDisplaySettingsW(device, which, &m)) return std::nullopt;
   return ovMode{m.dmPelsWidth, m.dmPelsHeight, m.dmDisplayFrequency};
+}
+
+// GetDpiForMonitor (shcore.dll, Windows 8.1), looked up at run time; MDT_EFFECTIVE_DPI is 0.
+using dpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+dpiForMonitorFn dpiForMonitor() {
+  static dpiForMonitorFn f = exportOf<dpiForMonitorFn>(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor");
+  return f;
+}
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoW(monitor, &mi)) return TRUE;
+  UINT x = 0, y = 0;
+  auto f = dpiForMonitor();
+  unsigned dpi = f && f(monitor, 0, &x, &y) == S_OK ? x : 0;
+  const RECT& r = mi.rcMonitor;
+  reinterpret_cast<std::vector<ovMonitor>*>(list)->push_back(
+      ovMonitor{{r.left, r.top, r.right, r.bottom}, dpi, (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  return TRUE;
 }
 }  // namespace
 
@@ -62,15 +85,41 @@ std::optional<int> ovSystemFacts::notificationState() {
   return int(state);
 }
 
-bool ovSystemFacts::dispModeChanged() { return bh::dispModeChanged(); }
-
-bool dispModeChanged() { return ovModeDiffers(displayMode(ENUM_CURRENT_SETTINGS), displayMode(ENUM_REGISTRY_SETTINGS)); }
-
-bool ovBlockedNow() {
-  if (ovScreenFacts* f = factsStandIn) return ovBlocked(*f);
-  ovSystemFacts facts;
-  return ovBlocked(facts);
+// The mode of the foreground window's own monitor: a game on a second monitor switches that one.
+bool ovSystemFacts::dispModeChanged() {
+  MONITORINFOEXW mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoW(MonitorFromWindow(fg_, MONITOR_DEFAULTTONEAREST), &mi)) return bh::dispModeChanged(nullptr);
+  return bh::dispModeChanged(mi.szDevice);
 }
+
+std::vector<ovMonitor> ovSystemFacts::monitors() {
+  std::vector<ovMonitor> list;
+  EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&list));
+  return list;
+}
+
+unsigned ovSystemFacts::systemDpi() {
+  auto f = systemFns().getDpiForSystem;
+  return f ? f() : 0;
+}
+
+unsigned ovSystemFacts::screenDpi() {
+  unique_screen_dc screen;
+  return screen.get() ? unsigned(GetDeviceCaps(screen.get(), LOGPIXELSX)) : 0;
+}
+
+bool dispModeChanged(const wchar_t* device) {
+  return ovModeDiffers(displayMode(device, ENUM_CURRENT_SETTINGS), displayMode(device, ENUM_REGISTRY_SETTINGS));
+}
+
+ovScreenFacts& ovFacts() {
+  if (ovScreenFacts* f = factsStandIn) return *f;
+  thread_local ovSystemFacts facts;
+  return facts;
+}
+
+bool ovBlockedNow(std::optional<ovRect>* covered) { return ovBlocked(ovFacts(), covered); }
 
 void ovSetBlocked(bool b) { ovSetBlocked(blocked, b, post); }
 

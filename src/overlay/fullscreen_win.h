@@ -17,6 +17,9 @@ class ovSystemFacts : public ovScreenFacts {
   std::optional<std::pair<ovRect, ovRect>> foregroundBounds() override;
   std::optional<int> notificationState() override;
   bool dispModeChanged() override;
+  std::vector<ovMonitor> monitors() override;
+  unsigned systemDpi() override;
+  unsigned screenDpi() override;
 
  protected:
   HWND fg_ = nullptr;
@@ -24,10 +27,14 @@ class ovSystemFacts : public ovScreenFacts {
 
 // The process that owns a window.
 DWORD fgProc(HWND window);
-// The display's current mode differs from its registry mode (a game switched it).
-bool dispModeChanged();
-// Whether a full-screen program holds the screen now. Overlay thread only.
-bool ovBlockedNow();
+// The current mode of the display device (a monitor's MONITORINFOEX name) differs in size from
+// its registry mode (a game switched it).
+bool dispModeChanged(const wchar_t* device);
+// The facts the overlay thread decides over: the system's, or a test's stand-in.
+ovScreenFacts& ovFacts();
+// Whether a full-screen program holds the screen now; covered as ovBlocked sets it. Overlay
+// thread only.
+bool ovBlockedNow(std::optional<ovRect>* covered = nullptr);
 // Remembers the answer and tells the page of a change. Overlay thread only.
 void ovSetBlocked(bool b);
 bool ovIsBlocked();

@@ -61,11 +61,54 @@ std::string initials(std::string_view name) {
   return fromCodePoints(out);
 }
 
+namespace {
+// The height of bar i of a group at a frame.
+float barHeight(const ovBars& b, int i, int64_t frame) {
+  double a = std::fabs(std::sin(double(frame) * 0.55 + i * 1.7 + b.phase));
+  return float((0.65 * a + 0.35) * b.h);
+}
+
+// x / 255, rounded, for x up to 255 * 255.
+inline uint32_t div255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+}  // namespace
+
 void ovDrawBars(ovCanvas& c, const ovBars& b, int64_t frame, float k) {
   for (int i = 0; i < b.count; ++i) {
-    double a = std::fabs(std::sin(double(frame) * 0.55 + i * 1.7 + b.phase));
-    float h = float((0.65 * a + 0.35) * b.h);
+    float h = barHeight(b, i, frame);
     c.fillRound(b.colour, b.x + 4.6f * k * float(i), b.cy - h / 2, 2.7f * k, h, 1.35f * k);
+  }
+}
+
+void ovPaintBars(uint32_t* px, int32_t w, int32_t h, const ovBars& b, int64_t frame, float k) {
+  const float r = 1.35f * k;  // half the bar's width: its ends are half circles
+  const uint32_t alpha = b.colour >> 24, red = (b.colour >> 16) & 0xFF, green = (b.colour >> 8) & 0xFF,
+                 blue = b.colour & 0xFF;
+  for (int i = 0; i < b.count; ++i) {
+    float height = barHeight(b, i, frame);
+    float left = b.x + 4.6f * k * float(i), cx = left + r, top = b.cy - height / 2, bottom = top + height;
+    // The capsule is every point within r of the segment between the centres of its two ends.
+    float s0 = top + r, s1 = std::max(s0, bottom - r);
+    int32_t x0 = std::max(int32_t(std::floor(left)) - 1, 0), x1 = std::min(int32_t(std::ceil(left + 2 * r)) + 1, w);
+    int32_t y0 = std::max(int32_t(std::floor(top)) - 1, 0), y1 = std::min(int32_t(std::ceil(bottom)) + 1, h);
+    for (int32_t y = y0; y < y1; ++y) {
+      float py = float(y) + 0.5f;
+      float dy = std::max({s0 - py, py - s1, 0.0f});
+      uint32_t* row = px + std::size_t(y) * std::size_t(w);
+      for (int32_t x = x0; x < x1; ++x) {
+        float dx = float(x) + 0.5f - cx;
+        // Coverage of the pixel: its centre's signed distance to the edge, over one pixel's width.
+        float cover = std::clamp(0.5f + r - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+        uint32_t a = uint32_t(cover * float(alpha) + 0.5f);
+        if (a == 0) continue;
+        uint32_t d = row[x], keep = 255 - a;
+        uint32_t da = d >> 24, dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+        row[x] = (a + div255(da * keep)) << 24 | div255(red * a + dr * keep) << 16 | div255(green * a + dg * keep) << 8 |
+                 div255(blue * a + db * keep);
+      }
+    }
   }
 }
 

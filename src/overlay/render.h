@@ -51,6 +51,11 @@ struct ovBars {
 };
 // Draws a group of bars as they stand at an animation frame.
 void ovDrawBars(ovCanvas& c, const ovBars& b, int64_t frame, float k);
+// The same bars drawn straight into premultiplied 0xAARRGGBB pixels (w x h, top-down rows) over
+// what is there, each an anti-aliased capsule whose coverage comes from its distance to the
+// pixel's centre. The paint of the whole picture and every animation frame draw the bars with
+// this one routine, so a frame drawn on the kept picture equals a whole paint pixel for pixel.
+void ovPaintBars(uint32_t* px, int32_t w, int32_t h, const ovBars& b, int64_t frame, float k);
 // The pixels a group of bars can touch at any frame, whole pixels with a margin for smoothing.
 struct ovPixelRect {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;

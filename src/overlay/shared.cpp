@@ -5,12 +5,54 @@
 
 namespace bh {
 
+namespace {
+// The picture a participant is drawn with, or none (initials).
+ovPic pictureOf(const ovInputs& in, const ovP& p) {
+  if (p.Av == 0) return nullptr;
+  auto it = in.avatars->find(p.ID);
+  return it == in.avatars->end() ? nullptr : it->second.bmp;
+}
+}  // namespace
+
+ovDrawn ovDrawnOf(const ovInputs& in) {
+  ovDrawn d{in.state, in.noteShowing, in.noteShowing ? in.noteTitle : "", in.noteShowing ? in.noteText : "", {}};
+  for (const ovP& p : in.state->P) d.pictures.emplace_back(pictureOf(in, p));
+  return d;
+}
+
+bool ovSameDrawing(const ovDrawn& d, const ovInputs& in) {
+  if (!d.state || !(d.state == in.state || *d.state == *in.state)) return false;
+  if (d.noteShowing != in.noteShowing) return false;
+  if (in.noteShowing && (d.noteTitle != in.noteTitle || d.noteText != in.noteText)) return false;
+  for (std::size_t i = 0; i < in.state->P.size(); ++i) {
+    // The same picture object, or none both times: owner_before orders by the owning block, which
+    // outlives the picture, so a new picture at a released one's address still differs.
+    ovPic now = pictureOf(in, in.state->P[i]);
+    const std::weak_ptr<const void>& then = d.pictures[i];
+    bool wasNone = !then.owner_before(std::weak_ptr<const void>()) && !std::weak_ptr<const void>().owner_before(then);
+    if (!now) {
+      if (!wasNone) return false;
+    } else if (then.owner_before(now) || now.owner_before(then)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ovPictureQueue::push(std::string id, std::string payload) {
   std::lock_guard lock(mu_);
   auto same = std::find_if(queue_.begin(), queue_.end(), [&](const auto& e) { return e.first == id; });
-  if (same != queue_.end()) same->second = std::move(payload);
-  else queue_.emplace_back(std::move(id), std::move(payload));
-  if (queue_.size() > kMaxPictures) queue_.pop_front();
+  bytes_ += payload.size();
+  if (same != queue_.end()) {
+    bytes_ -= same->second.size();
+    same->second = std::move(payload);
+  } else {
+    queue_.emplace_back(std::move(id), std::move(payload));
+  }
+  while (bytes_ > kMaxWaitingBytes && queue_.size() > 1) {
+    bytes_ -= queue_.front().second.size();
+    queue_.pop_front();
+  }
   if (running_) return false;
   running_ = true;
   return true;
@@ -24,6 +66,7 @@ std::optional<std::string> ovPictureQueue::take() {
   }
   std::string payload = std::move(queue_.front().second);
   queue_.pop_front();
+  bytes_ -= payload.size();
   return payload;
 }
 

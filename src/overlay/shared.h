@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "overlay/state.h"
 
@@ -41,14 +42,30 @@ struct ovInputs {
   std::shared_ptr<const ovAvatars> avatars;
 };
 
+// What a paint drew from, kept to tell whether newer inputs would draw the same picture: the
+// state, the note, and for each participant the picture it showed (watched, not kept alive, so
+// that a replaced picture is still released).
+struct ovDrawn {
+  std::shared_ptr<const ovState> state;
+  bool noteShowing = false;
+  std::string noteTitle, noteText;
+  std::vector<std::weak_ptr<const void>> pictures;
+};
+ovDrawn ovDrawnOf(const ovInputs& in);
+bool ovSameDrawing(const ovDrawn& drawn, const ovInputs& in);
+
 inline constexpr auto kNoteShows = std::chrono::seconds(6);
-// Pictures kept: as many as the overlay shows at once, and as many again for people who come and
-// go; the least recently used go first.
-inline constexpr std::size_t kMaxPictures = 2 * kMaxParticipants;
+// Pictures kept: the page sends each member's picture once, so a picture dropped is initials for
+// the rest of the evening. A kept picture is 96 x 96 x 4 bytes, so this many take about 18 MB;
+// past them the least recently used go.
+inline constexpr std::size_t kMaxPictures = 512;
+// The payload bytes the waiting picture messages may hold together: a join burst of a large
+// channel is decoded, not dropped.
+inline constexpr std::size_t kMaxWaitingBytes = 32u << 20;
 
 // Picture messages waiting for the one worker that decodes them, one per id: a newer message for
-// an id replaces a waiting older one, and past kMaxPictures ids the oldest waiting one is dropped
-// (it could not be kept anyway).
+// an id replaces a waiting older one, and past kMaxWaitingBytes the oldest waiting ones are
+// dropped (one always stays).
 class ovPictureQueue {
  public:
   // True when no worker is running and the caller is to start one, which then takes messages
@@ -62,6 +79,7 @@ class ovPictureQueue {
  private:
   std::mutex mu_;
   std::deque<std::pair<std::string, std::string>> queue_;
+  std::size_t bytes_ = 0;  // the payloads waiting in queue_
   bool running_ = false;
 };
 // The id of a picture message (its text before the first "|"); empty when it has none.

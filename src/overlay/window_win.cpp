@@ -1,6 +1,7 @@
 #include "overlay/window_win.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -15,6 +16,7 @@
 #include "overlay/frames_win.h"
 #include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
+#include "overlay/overlay_testing.h"
 #include "overlay/place.h"
 #include "overlay/render.h"
 
@@ -57,27 +59,52 @@ void setCheck(HWND window, bool want) {
   else KillTimer(window, kOvCheckTimer);
 }
 
-struct screenDC {
-  HDC dc = GetDC(nullptr);
-  ~screenDC() { ReleaseDC(nullptr, dc); }
-};
-
 // The thread's frames and where the window shows them.
 ovFrames& frames() {
   static ovFrames& f = *new ovFrames;
   return f;
 }
 POINT shownAt{};
+std::atomic<long> wholePaints = 0;
+// The monitor the full-screen check last saw a window cover: the game's, which the overlay
+// follows.
+std::optional<ovRect> gameMonitor;
+// What the frame on the screen was drawn from, at which scale; valid only while it is shown.
+ovDrawn drawn;
+float drawnK = 0;
+bool drawnShown = false;
+bool absent = false;  // nobody sees the screen (locked, screen saver): nothing animates
 
-// Hands the current frame to the window; at its place on the primary monitor after a repaint.
+// Where the overlay goes now, and its scale there.
+struct ovWhere {
+  ovRect monitor;
+  float k = 1;
+};
+ovWhere where() {
+  ovScreenFacts& facts = ovFacts();
+  auto m = ovChooseMonitor(facts.monitors(), gameMonitor);
+  ovRect rect = m ? m->rect : ovRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  unsigned monitorDpi = m ? m->dpi : 0, systemDpi = monitorDpi ? 0 : facts.systemDpi();
+  unsigned screenDpi = monitorDpi || systemDpi ? 0 : facts.screenDpi();
+  return {rect, ovScale(ovLayoutDpi(monitorDpi, systemDpi, screenDpi))};
+}
+
+bool nobodyThere() {
+  auto state = ovFacts().notificationState();
+  return state && *state == kQunsNotPresent;
+}
+
+// Hands the current frame to the window, at its place on its monitor.
+// No destination DC: the window keeps the screen's palette, which is all a DC for the screen
+// would give (UpdateLayeredWindow, hdcDst on Microsoft Learn), and getting one costs a round trip
+// each frame under Wine.
 void present(HWND window, const POINT* at) {
-  screenDC screen;
   bool visible = IsWindowVisible(window);
   if (!visible) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
   POINT src{0, 0};
   SIZE size{frames().width(), frames().height()};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UpdateLayeredWindow(window, screen.dc, const_cast<POINT*>(at), &size, frames().dc(), &src, 0, &blend, ULW_ALPHA);
+  UpdateLayeredWindow(window, nullptr, const_cast<POINT*>(at), &size, frames().dc(), &src, 0, &blend, ULW_ALPHA);
   if (!visible) ShowWindow(window, SW_SHOWNOACTIVATE);
 }
 
@@ -86,13 +113,12 @@ void present(HWND window, const POINT* at) {
 void animate(HWND window) {
   if (ovIsBlocked() || !IsWindowVisible(window)) return;
   if (!frames().animate(frame)) return;
-  screenDC screen;
   POINT src{0, 0};
   SIZE size{frames().width(), frames().height()};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   ovPixelRect a = frames().changed();
   RECT dirty{a.x0, a.y0, a.x1, a.y1};
-  UPDATELAYEREDWINDOWINFO info{sizeof info, screen.dc, &shownAt, &size, frames().dc(), &src, 0, &blend, ULW_ALPHA, &dirty};
+  UPDATELAYEREDWINDOWINFO info{sizeof info, nullptr, &shownAt, &size, frames().dc(), &src, 0, &blend, ULW_ALPHA, &dirty};
   UpdateLayeredWindowIndirect(window, &info);
 }
 
@@ -100,7 +126,9 @@ void animate(HWND window) {
 // itself topmost above the overlay.
 void recheck(HWND window) {
   if (!IsWindowVisible(window) && !ovIsBlocked()) return;
-  if (ovBlockedNow() != ovIsBlocked()) {
+  auto game = gameMonitor;
+  // A change of verdict, or a game seen on another monitor: the overlay follows it there.
+  if (ovBlockedNow(&gameMonitor) != ovIsBlocked() || gameMonitor != game) {
     ovPaint(window);
     return;
   }
@@ -133,12 +161,16 @@ LRESULT CALLBACK overlayProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
         animate(window);
       } else if (wp == kOvCheckTimer && (IsWindowVisible(window) || ovIsBlocked())) {
         // Re-tested only while it matters: shown, or hidden by a full-screen program.
-        if (ovBlockedNow() != ovIsBlocked()) ovPaint(window);
+        auto game = gameMonitor;
+        if (ovBlockedNow(&gameMonitor) != ovIsBlocked() || gameMonitor != game || nobodyThere() != absent)
+          ovPaint(window);
         else if (IsWindowVisible(window) && covered(window)) recheck(window);
       }
       return 0;
     case WM_DISPLAYCHANGE:
-      recheck(window);
+      // A new resolution, a monitor docked or gone, a new primary: drawn and placed again.
+      drawnShown = false;
+      ovPaint(window);
       return 0;
     case kOvRepaint: {
       // One paint shows the latest records, so repaints queued behind this one are dropped: a
@@ -193,10 +225,7 @@ void ovKick() {
   if (uintptr_t w = ovStore().window()) PostMessageW(reinterpret_cast<HWND>(w), kOvRepaint, 0, 0);
 }
 
-float ovK() {
-  auto dpiForSystem = systemFns().getDpiForSystem;
-  return ovScale(dpiForSystem ? dpiForSystem() : 96);
-}
+float ovK() { return where().k; }
 
 HWND ovCreateWindow() {
   HINSTANCE inst = GetModuleHandleW(nullptr);
@@ -213,29 +242,40 @@ HWND ovCreateWindow() {
 void ovPaint(HWND window) {
   ovInputs in = ovStore().copy();
   if (!gpStart()) return;
-  if (ovBlockedNow()) {
+  if (ovBlockedNow(&gameMonitor)) {
     ovSetBlocked(true);
     ShowWindow(window, SW_HIDE);
+    drawnShown = false;
     setAnimation(window, false);
     setCheck(window, true);
     return;
   }
   ovSetBlocked(false);
 
-  float k = ovK();
-  bool shown = frames().repaint(in, k, frame);
-  // Bars that do not move (no style) or no bars at all: no frame would change a pixel.
-  setAnimation(window, shown && !in.state->St.empty() && frames().moves());
-  setCheck(window, shown);
-  if (!shown) {
-    ShowWindow(window, SW_HIDE);
-    return;
+  ovWhere w = where();
+  // The same state, note and pictures at the same scale draw the same picture: not drawn again.
+  bool same = drawnShown && w.k == drawnK && ovSameDrawing(drawn, in) && IsWindowVisible(window);
+  if (!same) {
+    auto result = frames().repaint(in, w.k, frame);
+    // A picture that could not be made changes nothing on the screen: the last one stays.
+    if (result == ovFrames::result::failed) return;
+    ++wholePaints;
+    drawnShown = result == ovFrames::result::drawn;
+    drawn = drawnShown ? ovDrawnOf(in) : ovDrawn{};
+    drawnK = w.k;
+    if (!drawnShown) {
+      setAnimation(window, false);
+      setCheck(window, false);
+      ShowWindow(window, SW_HIDE);
+      return;
+    }
   }
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
-  const RECT& m = mi.rcMonitor;
-  ovPoint at = ovPlace(in.state->Pos, ovRect{m.left, m.top, m.right, m.bottom}, frames().width(), frames().height(), k);
+  absent = nobodyThere();
+  // Bars that do not move (no style), no bars at all, or nobody to see them: no frame is drawn.
+  setAnimation(window, !in.state->St.empty() && frames().moves() && !absent);
+  setCheck(window, true);
+  ovPoint at = ovPlace(in.state->Pos, w.monitor, frames().width(), frames().height(), w.k);
+  if (same && at.x == shownAt.x && at.y == shownAt.y) return;
   shownAt = POINT{at.x, at.y};
   present(window, &shownAt);
 }
@@ -270,5 +310,7 @@ void overlayAvatar(const std::string& payload) {
 }
 
 std::size_t ovPicturesWaiting() { return pictureQueue().waiting(); }
+
+long ovWholePaints() { return wholePaints; }
 
 }  // namespace bh

@@ -17,13 +17,11 @@ ovShared& ovStore();
 void ovStart();
 // Asks the overlay thread to repaint.
 void ovKick();
-// Pixels per layout unit at the system DPI.
+// Pixels per layout unit on the overlay's monitor (overlay thread, or before it paints).
 float ovK();
 
 // The overlay window class and one window of it (hidden); the overlay thread makes its own with these.
 HWND ovCreateWindow();
-// Picture messages waiting for the picture worker or being decoded by it: a diagnostic for tests.
-std::size_t ovPicturesWaiting();
 // One paint of the window from the shared records. Runs on the thread that owns the window; the
 // timing tool drives it on a window of its own.
 void ovPaint(HWND window);

@@ -41,6 +41,9 @@ struct Facts : ovScreenFacts {
   std::optional<std::pair<ovRect, ovRect>> foregroundBounds() override { asked += "b"; return bounds; }
   std::optional<int> notificationState() override { asked += "q"; return quns; }
   bool dispModeChanged() override { asked += "m"; return modeChanged; }
+  std::vector<ovMonitor> monitors() override { return {}; }
+  unsigned systemDpi() override { return 0; }
+  unsigned screenDpi() override { return 0; }
 };
 
 TEST(OverlayFullscreen, DecisionInOrder) {
@@ -68,14 +71,56 @@ TEST(OverlayFullscreen, DecisionInOrder) {
   }
 }
 
+// The check remembers the monitor a window covers, blocked or not: the game's monitor.
+TEST(OverlayFullscreen, CoveredMonitorIsNoted) {
+  const ovRect second{1920, 0, 4480, 1440}, before{1, 2, 3, 4};
+  struct Case { const char* what; void (*set)(Facts&); std::optional<ovRect> covered; };
+  const Case cases[] = {
+      {"borderless game on the second monitor", [](Facts& f) { f.bounds = std::pair{ovRect{1920, 0, 4480, 1440}, ovRect{1920, 0, 4480, 1440}}; }, second},
+      {"window short of its monitor", [](Facts& f) { f.bounds->first.B = 1000; }, before},
+      {"our own window", [](Facts& f) { f.ours = true; }, before},
+      {"desktop", [](Facts& f) { f.cls = "Progman"; }, before},
+  };
+  for (const auto& c : cases) {
+    Facts f;
+    c.set(f);
+    std::optional<ovRect> covered = before;
+    ovBlocked(f, &covered);
+    EXPECT_EQ(covered, c.covered) << c.what;
+  }
+}
+
+// The overlay's monitor and its scale from the screen's facts.
+TEST(OverlayPlace, MonitorAndItsDpi) {
+  const ovMonitor left{{-2560, 0, 0, 1440}, 144, false}, primary{{0, 0, 1920, 1080}, 96, true},
+      right{{1920, 0, 3840, 1080}, 0, false};
+  const std::vector<ovMonitor> three{left, primary, right};
+  struct Case { const char* what; std::vector<ovMonitor> monitors; std::optional<ovRect> game; std::optional<ovMonitor> chosen; };
+  const Case cases[] = {
+      {"no game seen: the primary", three, std::nullopt, primary},
+      {"the game's monitor", three, left.rect, left},
+      {"a game monitor that is gone: the primary", three, ovRect{0, 0, 1280, 720}, primary},
+      {"no primary reported: the first", {right, left}, std::nullopt, right},
+      {"one monitor", {primary}, right.rect, primary},
+      {"none", {}, left.rect, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ovChooseMonitor(c.monitors, c.game), c.chosen) << c.what;
+
+  EXPECT_EQ(ovLayoutDpi(144, 96, 120), 144u) << "the monitor's own";
+  EXPECT_EQ(ovLayoutDpi(0, 120, 144), 120u) << "the system's when the monitor's is unknown";
+  EXPECT_EQ(ovLayoutDpi(0, 0, 144), 144u) << "the screen's without a call for the system's";
+  EXPECT_EQ(ovLayoutDpi(0, 0, 0), 96u);
+  EXPECT_EQ(ovScale(ovLayoutDpi(left.dpi, 96, 96)), 1.5f);
+}
+
 TEST(OverlayFullscreen, DisplayModes) {
   using M = std::optional<ovMode>;
   EXPECT_TRUE(ovModeDiffers(M{{1280, 720, 60}}, M{{1920, 1080, 60}}));
   EXPECT_TRUE(ovModeDiffers(M{{1920, 720, 60}}, M{{1920, 1080, 60}}));
   EXPECT_FALSE(ovModeDiffers(M{{1920, 1080, 60}}, M{{1920, 1080, 60}}));
-  EXPECT_TRUE(ovModeDiffers(M{{1920, 1080, 144}}, M{{1920, 1080, 60}}));
-  EXPECT_FALSE(ovModeDiffers(M{{1920, 1080, 0}}, M{{1920, 1080, 60}})) << "0 is the hardware default";
-  EXPECT_FALSE(ovModeDiffers(M{{1920, 1080, 60}}, M{{1920, 1080, 1}})) << "1 is the hardware default";
+  EXPECT_FALSE(ovModeDiffers(M{{1920, 1080, 60}}, M{{1920, 1080, 120}})) << "a dynamic refresh rate is no switch";
+  EXPECT_FALSE(ovModeDiffers(M{{1920, 1080, 144}}, M{{1920, 1080, 60}}));
+  EXPECT_FALSE(ovModeDiffers(M{{1920, 1080, 0}}, M{{1920, 1080, 60}}));
   EXPECT_FALSE(ovModeDiffers(M{{1280, 720, 60}}, M{{0, 1080, 60}})) << "no registry mode";
   EXPECT_FALSE(ovModeDiffers(std::nullopt, M{{1920, 1080, 60}}));
   EXPECT_FALSE(ovModeDiffers(M{{1280, 720, 60}}, std::nullopt));

@@ -267,6 +267,56 @@ TEST(OverlayRender, BarsMoveWithTheFrame) {
   EXPECT_FLOAT_EQ(heightOf(r2), float((0.65 * std::fabs(std::sin(5 * 0.55)) + 0.35) * 11));
 }
 
+// The bars drawn into pixels stand where the canvas form draws them: solid inside each capsule,
+// anti-aliased at its edge, over what was there (premultiplied source-over), and never outside
+// the area an animation frame puts back, at any frame and scale; cut at the picture's edges.
+TEST(OverlayRender, BarsPaintedIntoPixels) {
+  const uint32_t under = 0x80402010;  // half-transparent, premultiplied
+  for (float k : {1.0f, 1.5f, 2.0f})
+    for (int64_t frame : {0, 1, 7, 40}) {
+      ovBars b{4, 0xFF2EE59D, 1, 20.3f * k, 30 * k, 14 * k};
+      const int32_t w = int32_t(80 * k), h = int32_t(60 * k);
+      std::vector<uint32_t> px(std::size_t(w) * std::size_t(h), under);
+      ovPaintBars(px.data(), w, h, b, frame, k);
+      Recorder rec;
+      ovDrawBars(rec, b, frame, k);
+      auto bars = rec.of("fillRound");
+      ASSERT_EQ(bars.size(), 4u);
+      ovPixelRect area = ovBarsArea(b, k);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          uint32_t p = px[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+          bool inArea = x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1;
+          if (!inArea) ASSERT_EQ(p, under) << "outside the bars' area at " << x << "," << y << " k " << k;
+        }
+      for (std::size_t i = 0; i < bars.size(); ++i) {
+        const auto& o = bars[i];
+        float bx = o.v[0], by = o.v[1], bw = o.v[2], bh = o.v[3];
+        auto at = [&](float x, float y) { return px[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
+        EXPECT_EQ(at(bx + bw / 2, by + bh / 2), 0xFF2EE59Du) << "solid in the middle, k " << k;
+        EXPECT_EQ(at(bx + bw / 2, by + bh / 2 + bh / 2 - bw / 2), 0xFF2EE59Du) << "and at the centre of its end";
+        if (i == 0) EXPECT_EQ(at(bx - 1.2f, by + bh / 2), under) << "untouched a pixel beside the first";
+        EXPECT_EQ(at(bx + bw / 2, by - 1.2f), under) << "and a pixel above it";
+        // The corner of the bar's box lies outside its rounded end: little of it is covered.
+        uint32_t corner = at(bx, by), a = corner >> 24;
+        EXPECT_LT(a, 0xC0u) << std::hex << corner;
+        EXPECT_GE(a, 0x80u) << "never less than what was under it";
+      }
+      // A pixel half covered: the colour weighed against what was under it, premultiplied.
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          uint32_t p = px[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+          uint32_t a = p >> 24;
+          for (int shift : {0, 8, 16}) ASSERT_LE((p >> shift) & 0xFF, a) << "premultiplied at " << x << "," << y;
+        }
+    }
+  // Bars reaching past the picture's edges are cut there.
+  ovBars edge{3, 0xFFFF4D55, 0, -3, 2, 30};
+  std::vector<uint32_t> small(10 * 8, 0);
+  ovPaintBars(small.data(), 10, 8, edge, 2, 1.5f);
+  EXPECT_EQ(small[1 * 10 + 0], 0xFFFF4D55u);
+}
+
 TEST(OverlayGlyphs, HslInitialsItoa) {
   auto colour = [](int64_t h) {
     auto [r, g, b] = hsl(h, 0.7, 0.5);

@@ -181,35 +181,104 @@ TEST_F(OverlayShared, PictureStormWhilePainting) {
 }
 
 
+// Whether new inputs draw what is on the screen: the same state (equal, not only the same record),
+// the same note while one shows, and the same picture object for each participant.
+TEST(OverlayDrawn, SameDrawingOnlyForTheSameInputs) {
+  auto pic = [](int v) { return ovPic(new int(v), [](const void* p) { delete static_cast<const int*>(p); }); };
+  ovPic a = pic(1);
+  auto table = std::make_shared<ovAvatars>();
+  (*table)["7"] = ovAvImg{1, a};
+  ovState st{.St = "card", .P = {ovP{.ID = "7", .N = "Ana", .Av = 1}, ovP{.ID = "8", .N = "Bo"}}};
+  auto inputs = [&](ovState s, std::shared_ptr<const ovAvatars> avatars) {
+    return ovInputs{std::make_shared<const ovState>(std::move(s)), "", "", false, std::move(avatars)};
+  };
+  ovInputs shown = inputs(st, table);
+  ovDrawn drawn = ovDrawnOf(shown);
+  EXPECT_TRUE(ovSameDrawing(drawn, shown));
+  EXPECT_TRUE(ovSameDrawing(drawn, inputs(st, table))) << "an equal state in a new record";
+  auto copy = std::make_shared<ovAvatars>(*table);
+  (*copy)["9"] = ovAvImg{1, pic(3)};
+  EXPECT_TRUE(ovSameDrawing(drawn, inputs(st, copy))) << "a new table with the same pictures for the shown";
+
+  ovState moved = st;
+  moved.Pos = "br";
+  EXPECT_FALSE(ovSameDrawing(drawn, inputs(moved, table)));
+  ovState speaking = st;
+  speaking.P[1].S = true;
+  EXPECT_FALSE(ovSameDrawing(drawn, inputs(speaking, table)));
+
+  auto replaced = std::make_shared<ovAvatars>(*table);
+  (*replaced)["7"] = ovAvImg{2, pic(2)};
+  EXPECT_FALSE(ovSameDrawing(drawn, inputs(st, replaced))) << "a new picture for a shown participant";
+  auto added = std::make_shared<ovAvatars>(*table);
+  (*added)["8"] = ovAvImg{1, pic(4)};
+  EXPECT_TRUE(ovSameDrawing(drawn, inputs(st, added))) << "a picture for one drawn with initials (Av 0)";
+  ovState asks = st;
+  asks.P[1].Av = 1;
+  ovDrawn initials = ovDrawnOf(inputs(asks, table));
+  EXPECT_FALSE(ovSameDrawing(initials, inputs(asks, added))) << "a first picture for one who asks for it";
+
+  ovInputs note = shown;
+  note.noteShowing = true;
+  note.noteTitle = "Hi";
+  EXPECT_FALSE(ovSameDrawing(drawn, note));
+  ovDrawn withNote = ovDrawnOf(note);
+  EXPECT_TRUE(ovSameDrawing(withNote, note));
+  note.noteText = "changed";
+  EXPECT_FALSE(ovSameDrawing(withNote, note));
+  shown.noteTitle = "a note no longer showing";
+  EXPECT_TRUE(ovSameDrawing(drawn, shown));
+  EXPECT_FALSE(ovSameDrawing(ovDrawn{}, shown)) << "nothing drawn yet";
+}
+
+// A channel of 40 people sends each picture once, while states come and go naming some of them:
+// every picture is kept, an early one included.
+TEST_F(OverlayShared, FortyPicturesAreAllKept) {
+  auto make = [&](const std::string&) { return pics.make(0); };
+  ov.setJson(R"({"st":"card","p":[{"id":"m0","av":1,"s":true}]})");
+  for (int i = 0; i < 40; ++i) {
+    ov.avatar(avatarMsg("m" + std::to_string(i), "1"), make);
+    if (i % 8 == 7) ov.setJson(R"({"st":"card","p":[{"id":"m)" + std::to_string(i) + R"(","av":1}]})");
+  }
+  ov.setJson(R"({"st":"card","p":[{"id":"m3","av":1,"s":true}]})");
+  auto table = ov.copy().avatars;
+  EXPECT_EQ(table->size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(table->count("m" + std::to_string(i)), 1u) << i;
+  EXPECT_EQ(pics.released, 0);
+}
+
 // The picture table keeps kMaxPictures: past that the least recently used go (stored, or named by a
 // state), never one the current state shows, and each goes with its release.
 TEST_F(OverlayShared, PictureTableDropsTheLeastRecentlyUsed) {
   auto make = [&](const std::string&) { return pics.make(0); };
   auto has = [&](const std::string& id) { return ov.copy().avatars->count(id) == 1; };
+  const int n = int(kMaxPictures);
   std::string shown = R"({"st":"card","p":[)";
   for (int i = 0; i < 8; ++i) shown += std::string(i ? "," : "") + R"({"id":"s)" + std::to_string(i) + R"(","av":1})";
   ov.setJson(shown + "]}");
   for (int i = 0; i < 8; ++i) ov.avatar(avatarMsg("s" + std::to_string(i), "1"), make);
-  for (int i = 0; i < 20; ++i) ov.avatar(avatarMsg("x" + std::to_string(i), "1"), make);
+  for (int i = 0; i < n + 4; ++i) ov.avatar(avatarMsg("x" + std::to_string(i), "1"), make);
   EXPECT_EQ(ov.copy().avatars->size(), kMaxPictures);
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(has("s" + std::to_string(i))) << "shown pictures stay";
-  for (int i = 0; i < 12; ++i) EXPECT_FALSE(has("x" + std::to_string(i)));
-  for (int i = 12; i < 20; ++i) EXPECT_TRUE(has("x" + std::to_string(i)));
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(has("x" + std::to_string(i))) << i;
+  for (int i = 12; i < n + 4; i += 50) EXPECT_TRUE(has("x" + std::to_string(i))) << i;
   EXPECT_EQ(pics.released, 12);
 
   // A state that names x12 makes it the most recently used: the others go before it.
   ov.setJson(R"({"st":"card","p":[{"id":"x12","av":1}]})");
-  for (int i = 0; i < 9; ++i) ov.avatar(avatarMsg("y" + std::to_string(i), "1"), make);
+  for (int i = 0; i < 10; ++i) ov.avatar(avatarMsg("y" + std::to_string(i), "1"), make);
   for (int i = 0; i < 8; ++i) EXPECT_FALSE(has("s" + std::to_string(i))) << "no longer shown, and the oldest";
   EXPECT_FALSE(has("x13"));
+  EXPECT_FALSE(has("x14"));
   EXPECT_TRUE(has("x12"));
-  EXPECT_TRUE(has("y8"));
+  EXPECT_TRUE(has("x15"));
+  EXPECT_TRUE(has("y9"));
   EXPECT_EQ(pics.made - pics.released, int(kMaxPictures));
 }
 
-// One worker at a time; a newer message for an id replaces the waiting one in its place; the
-// number of ids waiting is bounded.
-TEST(OverlayPictureQueue, OneWorkerNewestPerIdBounded) {
+// One worker at a time; a newer message for an id replaces the waiting one in its place; what
+// waits is bounded by its bytes, not by how many ids there are.
+TEST(OverlayPictureQueue, OneWorkerNewestPerIdBoundedByBytes) {
   ovPictureQueue q;
   EXPECT_TRUE(q.push("a", "a1")) << "the first message asks for a worker";
   EXPECT_FALSE(q.push("b", "b1"));
@@ -219,12 +288,32 @@ TEST(OverlayPictureQueue, OneWorkerNewestPerIdBounded) {
   EXPECT_EQ(q.take(), std::nullopt);
   EXPECT_EQ(q.waiting(), 0u) << "the worker has ended";
   EXPECT_TRUE(q.push("c", "c1")) << "so the next message asks for one again";
+  EXPECT_EQ(q.take(), "c1");
 
-  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(q.push(std::to_string(i % 100), std::to_string(i)));
-  EXPECT_EQ(q.waiting(), kMaxPictures + 1);
-  EXPECT_EQ(q.take(), std::to_string(1000 - kMaxPictures)) << "the oldest waiting ids were dropped";
+  // A join burst of 600 small pictures: all of them wait, none is dropped.
+  for (int i = 0; i < 600; ++i) q.push("p" + std::to_string(i), std::string(20000, 'x') + std::to_string(i));
+  EXPECT_EQ(q.waiting(), 601u);
+  EXPECT_EQ(q.take(), std::string(20000, 'x') + "0");
   while (q.take()) {
   }
+
+  // Large pictures: past kMaxWaitingBytes the oldest waiting go; replacing one counts only its new size.
+  const std::size_t big = kMaxPictureMessage;
+  const std::size_t fit = kMaxWaitingBytes / big;
+  EXPECT_TRUE(q.push("big0", std::string(big, '0')));
+  for (std::size_t i = 1; i < fit; ++i) q.push("big" + std::to_string(i), std::string(big, 'b'));
+  q.push("big0", std::string(big, 'n'));
+  EXPECT_EQ(q.waiting(), fit + 1) << "all of them fit";
+  q.push("last", std::string(big, 'l'));
+  EXPECT_EQ(q.waiting(), fit + 1) << "one more pushes the oldest out";
+  auto first = q.take();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->front(), 'b') << "the replaced one kept its place at the front, and went first";
+  q.push("huge", std::string(kMaxWaitingBytes + 1, 'h'));
+  EXPECT_EQ(q.waiting(), 2u) << "a message larger than the bound still waits, alone";
+  EXPECT_EQ(q.take()->size(), kMaxWaitingBytes + 1);
+  EXPECT_EQ(q.take(), std::nullopt);
+
   EXPECT_TRUE(q.push("d", "d1"));
   q.noWorker();
   EXPECT_TRUE(q.push("e", "e1")) << "a worker that could not start is asked for again";

@@ -18,7 +18,7 @@
 #include "overlay/overlay.h"
 #include "overlay/picture.h"
 #include "overlay/render.h"
-#include "overlay/screen_facts_seam_win.h"
+#include "overlay/overlay_testing.h"
 #include "overlay/window_win.h"
 
 #include <psapi.h>  // after the Windows headers it builds on
@@ -215,11 +215,11 @@ TEST(OverlayPictures, BombsAndBrokenFilesMakeNoPicture) {
   // A 1 x 1 PNG whose header claims 65535 x 65535 (its check sum no longer matches either).
   std::string liar = png(1, 1, kRed);
   liar.replace(16, 8, std::string("\0\0\xFF\xFF\0\0\xFF\xFF", 8));
-  EXPECT_EQ(ovImageHeader(liar), (ovImageSize{65535, 65535}));
+  EXPECT_EQ(ovImageHeader(liar)->size, (ovImageSize{65535, 65535}));
   EXPECT_FALSE(gpAvatar(liar));
 
   std::string jpeg = encoded(200, 150, kJpegEncoder);
-  ASSERT_EQ(ovImageHeader(jpeg), (ovImageSize{200, 150}));
+  ASSERT_EQ(ovImageHeader(jpeg)->size, (ovImageSize{200, 150}));
   EXPECT_TRUE(gpAvatar(jpeg));
   for (std::size_t cut : {std::size_t(40), jpeg.size() / 2, jpeg.size() - 2}) {
     ovPic pic = gpAvatar(jpeg.substr(0, cut));
@@ -540,6 +540,8 @@ TEST_F(OverlayWindow, StylesNoteAndPictureOnTheScreen) {
   EXPECT_TRUE(similar(at(shot, 27, 41), {255, 77, 85}, 12)) << "the badge " << at(shot, 27, 41);
   EXPECT_TRUE(similar(at(shot, 345, 40), over(ovPalette::panel, 240, bg), 8)) << at(shot, 345, 40);
 
+  // The note again, so that its six seconds count from here and not from before the screenshot.
+  overlayNote("\nRaid starts\nEveryone to the east gate in five minutes");
   overlaySet2(state("card"));
   sync();
   capture("note-card");
@@ -728,7 +730,7 @@ TEST(OverlayFrames, EachFrameEqualsAWholePaint) {
       for (bool note : {false, true}) {
         ovInputs in = inputs(std::string(R"({"st":")") + style + R"(",)" + people, note);
         ovFrames frames;
-        ASSERT_TRUE(frames.repaint(in, k, 3));
+        ASSERT_EQ(frames.repaint(in, k, 3), ovFrames::result::drawn);
         EXPECT_TRUE(frames.moves());
         EXPECT_FALSE(frames.animate(3)) << "the frame is already drawn";
         for (int64_t f = 3; f < 9; ++f) {
@@ -748,11 +750,149 @@ TEST(OverlayFrames, EachFrameEqualsAWholePaint) {
   EXPECT_EQ(compared, 2 * 3 * 2 * 6);
 
   ovFrames mini;
-  ASSERT_TRUE(mini.repaint(inputs(R"({"st":"mini",)" + people, false), 1.5f, 0));
+  ASSERT_EQ(mini.repaint(inputs(R"({"st":"mini",)" + people, false), 1.5f, 0), ovFrames::result::drawn);
   EXPECT_FALSE(mini.moves());
   EXPECT_FALSE(mini.animate(1)) << "nothing moves in the mini style";
   ovFrames none;
-  EXPECT_FALSE(none.repaint(inputs(R"({"st":"pill"})", false), 1, 0)) << "nothing to show";
+  EXPECT_EQ(none.repaint(inputs(R"({"st":"pill"})", false), 1, 0), ovFrames::result::nothing) << "nothing to show";
+}
+
+// A channel's join burst: 40 people's pictures sent at once are all decoded and kept.
+TEST_F(OverlayWindow, BurstOfFortyPicturesAllKept) {
+  overlaySet2(state("card"));
+  sync();
+  std::string pic = base64Encode(png(120, 120, kBlue));
+  for (int i = 0; i < 40; ++i) overlayAvatar("b" + std::to_string(i) + "|1|data:image/png;base64," + pic);
+  for (int i = 0; i < 1500 && ovPicturesWaiting() > 0; ++i) Sleep(20);
+  ASSERT_EQ(ovPicturesWaiting(), 0u);
+  auto table = ovStore().copy().avatars;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(table->count("b" + std::to_string(i)), 1u) << i;
+}
+
+// A state equal to the one on the screen draws nothing again; a change of it, or of a picture it
+// shows, does.
+TEST_F(OverlayWindow, IdenticalStatesDoNotRepaint) {
+  overlaySet2(state("card"));
+  sync();
+  long before = ovWholePaints();
+  for (int i = 0; i < 3; ++i) overlaySet2(state("card"));
+  sync();
+  EXPECT_EQ(ovWholePaints(), before);
+  EXPECT_TRUE(IsWindowVisible(window));
+  overlaySet2(state("pill"));
+  sync();
+  EXPECT_EQ(ovWholePaints(), before + 1);
+  overlayAvatar("7|9|data:image/png;base64," + base64Encode(png(64, 64, kBlue)));
+  for (int i = 0; i < 250 && ovStore().copy().avatars->at("7").ver != 9; ++i) Sleep(20);
+  sync();
+  EXPECT_EQ(ovWholePaints(), before + 2) << "the first participant's picture changed";
+  overlayAvatar("99|1|data:image/png;base64," + base64Encode(png(64, 64, kBlue)));
+  for (int i = 0; i < 250 && ovStore().copy().avatars->count("99") == 0; ++i) Sleep(20);
+  sync();
+  EXPECT_EQ(ovWholePaints(), before + 2) << "a picture of somebody not shown changes nothing";
+}
+
+// Two monitors, the second to the right at 150 %: a borderless game covering the second brings
+// the overlay there, laid out at that monitor's scale; a display change re-places it. The test
+// stands in for the screen's facts, as Wine's display reports one monitor.
+struct TwoMonitors : ovSystemFacts {
+  std::atomic<bool> movedLeft = false;  // the overlay thread reads it at any check
+  ovRect second() const { return movedLeft ? ovRect{-2560, 0, 0, 1440} : ovRect{1920, 0, 1920 + 2560, 1440}; }
+  bool hasForeground() override { return true; }
+  std::optional<int> notificationState() override { return 5; }
+  bool dispModeChanged() override { return false; }
+  std::optional<std::pair<ovRect, ovRect>> foregroundBounds() override { return std::pair{second(), second()}; }
+  bool foregroundIsOurs() override { return false; }
+  std::string foregroundClass() override { return "GameWindow"; }
+  std::vector<ovMonitor> monitors() override { return {{{0, 0, 1920, 1080}, 96, true}, {second(), 144, false}}; }
+  TwoMonitors() { ovUseScreenFactsStandIn(this); }
+  ~TwoMonitors() override { ovUseScreenFactsStandIn(nullptr); }
+};
+
+TEST_F(OverlayWindow, FollowsTheGameToItsMonitorAndScale) {
+  overlaySet2("");
+  sync();
+  {
+    TwoMonitors screen;
+    overlaySet2(state("card", "br"));
+    sync();
+    ASSERT_TRUE(IsWindowVisible(window));
+    RECT r = rect();
+    EXPECT_EQ(r.right, 1920 + 2560 - 12) << "at the second monitor's right edge, 8 units at 150 %";
+    EXPECT_EQ(r.bottom, 1440 - 120);
+    EXPECT_EQ(r.right - r.left, 480) << "320 units at 150 %";
+
+    // The second monitor moves (a display change): the overlay is placed again on it.
+    screen.movedLeft = true;
+    PostMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080));
+    sync();
+    EXPECT_EQ(rect().right, -12) << "placed again after the display change";
+  }
+  // Back to the system's facts: the game's monitor is gone, so the primary, at 100 %.
+  PostMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080));
+  sync();
+  EXPECT_EQ(rect().right, 1920 - 8);
+  EXPECT_EQ(rect().right - rect().left, 320);
+}
+
+// A locked session or a screen saver (nobody present): the overlay stays but stops animating,
+// and animates again once somebody is back, both at the next full-screen check.
+struct NobodyThere : ovSystemFacts {
+  NobodyThere() { ovUseScreenFactsStandIn(this); }
+  ~NobodyThere() override { ovUseScreenFactsStandIn(nullptr); }
+  std::optional<int> notificationState() override { return kQunsNotPresent; }
+};
+
+TEST_F(OverlayWindow, NobodyToSeeItStopsTheAnimation) {
+  overlaySet2(state("card"));
+  ASSERT_TRUE(animating());
+  {
+    NobodyThere away;
+    for (int i = 0; i < 150 && animating(); ++i) Sleep(20);
+    EXPECT_FALSE(animating());
+    EXPECT_TRUE(IsWindowVisible(window));
+  }
+  for (int i = 0; i < 150 && !animating(); ++i) Sleep(20);
+  EXPECT_TRUE(animating());
+}
+
+// A phone photo taken upright is stored on its side with an EXIF orientation: it is turned back
+// before its square is cut. The file is red on its left and blue on its right as stored;
+// orientation 6 (turn clockwise) puts the red on top.
+TEST(OverlayPictures, ExifOrientationTurnsThePicture) {
+  ASSERT_TRUE(gpStart());
+  gpBitmap bmp;
+  GP(GdipCreateBitmapFromScan0, 100, 100, 0, PixelFormat32bppARGB, nullptr, bmp.put());
+  {
+    gpGraphics g;
+    GP(GdipGetImageGraphicsContext, bmp.get(), g.put());
+    GP(GdipGraphicsClear, g.get(), ARGB(kBlue));
+    gpBrush red;
+    GP(GdipCreateSolidFill, ARGB(kRed), red.put());
+    GP(GdipFillRectangleI, g.get(), red.get(), 0, 0, 50, 100);
+  }
+  std::string jpeg = fileBytes(bmp, kJpegEncoder);
+  auto exif = [](uint16_t orientation) {
+    std::string tiff = std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) +
+                       std::string{char(orientation), 0, 0, 0} + std::string(4, '\0');
+    std::string body = std::string("Exif\0\0", 6) + tiff;
+    std::size_t n = body.size() + 2;
+    return std::string{char(0xFF), char(0xE1), char(n >> 8), char(n)} + body;
+  };
+  auto colours = [&](uint16_t orientation) {
+    std::string file = jpeg.substr(0, 2) + exif(orientation) + jpeg.substr(2);
+    EXPECT_EQ(ovImageHeader(file)->orientation, orientation);
+    ovPic pic = gpAvatar(file);
+    EXPECT_TRUE(pic);
+    auto* img = static_cast<GpImage*>(const_cast<void*>(pic.get()));
+    return std::pair{pixelOf(img, 48, 20), pixelOf(img, 20, 48)};  // top middle, left middle
+  };
+  auto [top1, left1] = colours(1);
+  EXPECT_TRUE(similar(left1, {255, 0, 0}, 40)) << "upright as stored: red on the left " << left1;
+  auto [top6, left6] = colours(6);
+  EXPECT_TRUE(similar(top6, {255, 0, 0}, 40)) << "turned clockwise: red on top " << top6;
+  auto [top8, left8] = colours(8);
+  EXPECT_TRUE(similar(top8, {0, 0, 255}, 40)) << "turned anticlockwise: blue on top " << top8;
 }
 
 // A game that makes itself topmost and takes the foreground does not keep the overlay under it.

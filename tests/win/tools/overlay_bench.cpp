@@ -26,6 +26,7 @@
 #include "overlay/frames_win.h"
 #include "overlay/fullscreen_win.h"
 #include "overlay/overlay.h"
+#include "overlay/overlay_testing.h"
 #include "overlay/window_win.h"
 
 namespace {
@@ -152,16 +153,15 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i <= 200; ++i) {
       double t0 = now();
       if (frames.animate(i)) {
-        // As the overlay hands over an animation frame: only the bars' area as changed.
-        HDC screen = GetDC(nullptr);
+        // As the overlay hands over an animation frame: only the bars' area as changed, and no
+        // destination DC.
         POINT src{0, 0};
         SIZE size{w, h};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         bh::ovPixelRect a = frames.changed();
         RECT dirty{a.x0, a.y0, a.x1, a.y1};
-        UPDATELAYEREDWINDOWINFO info{sizeof info, screen, &at, &size, frames.dc(), &src, 0, &blend, ULW_ALPHA, &dirty};
+        UPDATELAYEREDWINDOWINFO info{sizeof info, nullptr, &at, &size, frames.dc(), &src, 0, &blend, ULW_ALPHA, &dirty};
         UpdateLayeredWindowIndirect(floor, &info);
-        ReleaseDC(nullptr, screen);
       }
       double t1 = now();
       update(floor, frames.dc(), w, h, at);
