@@ -218,6 +218,20 @@ std::vector<duckEntry> duckLeftovers::remaining() const {
   return out;
 }
 
+std::string duckJournalFolder(const std::vector<std::string>& candidates,
+                              const std::function<bool(const std::string&)>& onRemoteDisk) {
+  for (const auto& c : candidates)
+    if (!c.empty() && !onRemoteDisk(c)) return c;
+  return candidates.empty() ? std::string() : candidates.front();
+}
+
+std::string duckJournalKey(std::string_view path) {
+  std::string folded(path);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return hex8(fnv1a(folded));
+}
+
 void duckReplay(audioSource& src, duckJournal& journal) {
   duckJournal::hold held(journal);
   if (!held) return;  // another copy is at it: its own pass or the next start does this one

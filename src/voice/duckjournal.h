@@ -135,6 +135,14 @@ class duckLeftovers {
   std::vector<state> states_;
 };
 
+// The journal's folder: the first candidate that is not on a network share (a profile there may
+// be away when the levels must come back), else the first.
+std::string duckJournalFolder(const std::vector<std::string>& candidates,
+                              const std::function<bool(const std::string&)>& onRemoteDisk);
+// A short key naming one journal file, the same for any spelling of its path's letter case: the
+// name of the lock the copies of the program share around it.
+std::string duckJournalKey(std::string_view path);
+
 // Puts back what a journal left behind for the live sessions of every active playback device, and
 // keeps the rest. A damaged journal is removed without touching any level; one that cannot be read
 // now is left alone.

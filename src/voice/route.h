@@ -23,7 +23,7 @@ struct voiceOps {
 };
 
 // The answer to "keys-hello": what this host offers the page.
-inline constexpr std::string_view voiceFeatures = "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront";
+inline constexpr std::string_view voiceFeatures = "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront,keyblocked";
 
 // Handles one page message when it is one of the voice-feature or overlay requests; false when it
 // is not (the caller routes it on). Matching is exact and case-sensitive; payloads pass unchanged.

@@ -55,7 +55,7 @@ TEST(VoiceRouting, HandsEachRequestToItsOperation) {
     std::string text;
     strings calls, posts;
   };
-  const std::string feat = "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront";
+  const std::string feat = "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront,keyblocked";
   const Case cases[] = {
       {"keys-hello", {}, {"keys-ok", feat}},
       {"duck:30", {"duck 1 30"}, {}},
@@ -93,7 +93,7 @@ TEST(VoiceRouting, HelloReportsAFullScreenHiddenOverlay) {
   recordingOps ops;
   ops.fullscreen = true;
   EXPECT_EQ(route("keys-hello", keys, ops).posts,
-            (strings{"keys-ok", "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront", "ov-fs:1"}));
+            (strings{"keys-ok", "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront,keyblocked", "ov-fs:1"}));
 }
 
 TEST(VoiceRouting, GameFrontAnswersWhetherAGameWindowWasFound) {
