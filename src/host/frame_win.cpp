@@ -182,6 +182,9 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kGiveUp:
       if (w) w->giveUp();
       return 0;
+    case kNotice:
+      if (w) w->trayNotices();
+      return 0;
     case WM_ENDSESSION:
       // The process may be ended once this returns: put the user's audio back and leave no
       // overlay or tray icon behind. A cancelled session end changes nothing.

@@ -32,4 +32,8 @@ bool singleInstance(const std::string& handover);
 // Queues a text for the page; any thread may call it.
 void post(const std::string& text);
 
+// Shows a balloon on the main window's tray icon, titled with the product's name; any thread may
+// call it. Dropped when there is no main window.
+void trayNotice(const std::string& text);
+
 }  // namespace bh

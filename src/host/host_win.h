@@ -25,6 +25,7 @@ inline constexpr UINT kTrayCallback = WM_APP + 2;  // mouse on the tray icon
 inline constexpr UINT kDrag = WM_APP + 3;          // start moving the window (asked by the page)
 inline constexpr UINT kRecreate = WM_APP + 4;      // make the view again (the runtime's browser exited)
 inline constexpr UINT kGiveUp = WM_APP + 6;        // the view keeps failing: the browser fallback
+inline constexpr UINT kNotice = WM_APP + 9;        // a tray notice is waiting (trayNotice)
 inline constexpr UINT_PTR kCreateTimer = 1;        // the web view's creation time limit
 inline constexpr UINT_PTR kTrayTimer = 2;          // the tray icon's next try (the shell was not ready)
 inline constexpr UINT kTrayRetryMs = 2000;
@@ -90,6 +91,7 @@ struct appWin {
   void trayRetry();
   void trayDel();
   void trayBalloon(const std::string& title, const std::string& text);
+  void trayNotices();  // shows the notices trayNotice queued
   void hideToTray();
   void trayMenu();
 };

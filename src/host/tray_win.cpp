@@ -4,9 +4,13 @@
 
 #include <shellapi.h>
 
+#include <mutex>
+#include <vector>
+
 #include "base/identity.h"
 #include "base/messages.h"
 #include "host/dpi_win.h"
+#include "host/host.h"
 #include "host/host_win.h"
 #include "host/tray.h"
 
@@ -81,6 +85,32 @@ void appWin::trayBalloon(const std::string& title, const std::string& text) {
   d.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON;
   d.hBalloonIcon = icon;
   Shell_NotifyIconW(NIM_MODIFY, &d);
+}
+
+namespace {
+std::mutex noticeLock;
+std::vector<std::string> notices;
+}  // namespace
+
+void trayNotice(const std::string& text) {
+  appWin* w = currentWin();
+  HWND h = w ? w->hwnd.load() : nullptr;
+  if (!h) return;
+  {
+    std::lock_guard g(noticeLock);
+    notices.push_back(text);
+  }
+  PostMessageW(h, kNotice, 0, 0);
+}
+
+void appWin::trayNotices() {
+  std::vector<std::string> due;
+  {
+    std::lock_guard g(noticeLock);
+    due.swap(notices);
+  }
+  trayShow();
+  for (const auto& text : due) trayBalloon(std::string(kProduct), text);
 }
 
 void appWin::hideToTray() {

@@ -1,5 +1,5 @@
-// Audio ducking's Windows side: Core Audio sessions of the default playback device, the worker
-// thread, and the journal file in the user's own profile.
+// Audio ducking's Windows side: Core Audio sessions of the playback devices, the worker thread,
+// and the journal file on a local disk of the user's.
 #include <audioclient.h>
 #include <audiopolicy.h>
 #include <mmdeviceapi.h>
@@ -15,7 +15,11 @@
 #include "base/identity.h"
 #include "base/raii_win.h"
 #include "base/win.h"
+#include "base/messages.h"
+#include "host/host.h"
 #include "voice/duck.h"
+#include "voice/duck_testing.h"
+#include "voice/notices.h"
 #include "voice/ducking.h"
 #include "voice/voice_win.h"
 
@@ -23,18 +27,45 @@ namespace bh {
 
 namespace {
 
+// Whether a session has ended: GetState says expired, or its process has exited. A process that
+// cannot be opened for another reason (an elevated one: access denied) still runs.
+// https://learn.microsoft.com/windows/win32/api/audiosessiontypes/ne-audiosessiontypes-audiosessionstate
+bool sessionExpired(IAudioSessionControl* c, HANDLE process) {
+  AudioSessionState state = AudioSessionStateActive;
+  if (c->GetState(&state) == S_OK && state == AudioSessionStateExpired) return true;
+  return process && WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
+// The session's process, held so that a reused process id is never taken for it; null for the
+// system sounds and for a process that cannot be opened.
+unique_handle sessionProcess(std::uint32_t pid) {
+  if (pid == 0) return unique_handle();
+  return unique_handle(OpenProcess(SYNCHRONIZE, FALSE, pid));
+}
+
+bool processGone(std::uint32_t pid) {
+  if (pid == 0) return false;
+  unique_handle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  if (!p) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+  return WaitForSingleObject(p.get(), 0) == WAIT_OBJECT_0;
+}
+
 class winVolume : public duckVolume {
  public:
-  explicit winVolume(com_ptr<ISimpleAudioVolume> v) : v_(std::move(v)) {}
+  winVolume(com_ptr<ISimpleAudioVolume> v, com_ptr<IAudioSessionControl> c, std::uint32_t pid)
+      : v_(std::move(v)), c_(std::move(c)), process_(sessionProcess(pid)) {}
   std::optional<float> get() override {
     float level = 0;
     if (v_->GetMasterVolume(&level) != S_OK) return std::nullopt;
     return level;
   }
   bool set(float level) override { return v_->SetMasterVolume(level, nullptr) == S_OK; }
+  bool expired() override { return sessionExpired(c_.get(), process_.get()); }
 
  private:
   com_ptr<ISimpleAudioVolume> v_;
+  com_ptr<IAudioSessionControl> c_;
+  unique_handle process_;
 };
 
 // Borrows the session control for the length of one visit.
@@ -55,8 +86,11 @@ class winSession : public audioSession {
   std::unique_ptr<duckVolume> volume() override {
     com_ptr<ISimpleAudioVolume> v;
     if (c_->QueryInterface(__uuidof(ISimpleAudioVolume), v.putVoid()) != S_OK || !v) return nullptr;
-    return std::make_unique<winVolume>(std::move(v));
+    com_ptr<IAudioSessionControl> c;
+    if (c_->QueryInterface(__uuidof(IAudioSessionControl), c.putVoid()) != S_OK || !c) return nullptr;
+    return std::make_unique<winVolume>(std::move(v), std::move(c), processId());
   }
+  bool expired() override { return sessionExpired(c_, nullptr) || processGone(processId()); }
 
  private:
   IAudioSessionControl2* c_;
@@ -68,6 +102,25 @@ HRESULT systemDevices(IMMDeviceEnumerator** out) {
 }
 std::atomic<audioDevices> devicesFrom{systemDevices};
 
+// Visits the sessions of one playback device.
+void deviceSessions(IMMDevice* device, const std::function<void(audioSession&)>& visit) {
+  com_ptr<IAudioSessionManager2> manager;
+  if (device->Activate(__uuidof(IAudioSessionManager2), CLSCTX_ALL, nullptr, manager.putVoid()) != S_OK || !manager)
+    return;
+  com_ptr<IAudioSessionEnumerator> list;
+  if (manager->GetSessionEnumerator(list.put()) != S_OK || !list) return;
+  int count = 0;
+  if (list->GetCount(&count) != S_OK) count = 0;
+  for (int i = 0; i < count; ++i) {
+    com_ptr<IAudioSessionControl> control;
+    if (list->GetSession(i, control.put()) != S_OK || !control) continue;
+    com_ptr<IAudioSessionControl2> control2;
+    if (control->QueryInterface(__uuidof(IAudioSessionControl2), control2.putVoid()) != S_OK || !control2) continue;
+    winSession s(control2.get());
+    visit(s);
+  }
+}
+
 class winAudio : public audioSource {
  public:
   std::uint32_t selfId() override { return GetCurrentProcessId(); }
@@ -77,20 +130,19 @@ class winAudio : public audioSource {
     if (devicesFrom(devices.put()) != S_OK || !devices) return;
     com_ptr<IMMDevice> device;
     if (devices->GetDefaultAudioEndpoint(eRender, eConsole, device.put()) != S_OK || !device) return;
-    com_ptr<IAudioSessionManager2> manager;
-    if (device->Activate(__uuidof(IAudioSessionManager2), CLSCTX_ALL, nullptr, manager.putVoid()) != S_OK || !manager)
-      return;
-    com_ptr<IAudioSessionEnumerator> list;
-    if (manager->GetSessionEnumerator(list.put()) != S_OK || !list) return;
-    int count = 0;
-    if (list->GetCount(&count) != S_OK) count = 0;
-    for (int i = 0; i < count; ++i) {
-      com_ptr<IAudioSessionControl> control;
-      if (list->GetSession(i, control.put()) != S_OK || !control) continue;
-      com_ptr<IAudioSessionControl2> control2;
-      if (control->QueryInterface(__uuidof(IAudioSessionControl2), control2.putVoid()) != S_OK || !control2) continue;
-      winSession s(control2.get());
-      visit(s);
+    deviceSessions(device.get(), visit);
+  }
+  void everySession(const std::function<void(audioSession&)>& visit) override {
+    com_ptr<IMMDeviceEnumerator> devices;
+    if (devicesFrom(devices.put()) != S_OK || !devices) return;
+    com_ptr<IMMDeviceCollection> all;
+    if (devices->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, all.put()) != S_OK || !all) return;
+    UINT count = 0;
+    if (all->GetCount(&count) != S_OK) count = 0;
+    for (UINT i = 0; i < count; ++i) {
+      com_ptr<IMMDevice> device;
+      if (all->Item(i, device.put()) != S_OK || !device) continue;
+      deviceSessions(device.get(), visit);
     }
   }
 };
@@ -103,15 +155,20 @@ void useAudioDevices(audioDevices source) { devicesFrom = source ? source : syst
 
 namespace {
 
-// The journal is a file in the user's own profile, replaced whole: a new copy is flushed to disk,
-// then moved over the old one, so a crash or a power cut leaves either the old or the new.
+// The journal is a file replaced whole: a new copy is flushed to disk, then moved over the old
+// one, so a crash or a power cut leaves either the old or the new.
 class fileStore : public duckStore {
  public:
-  explicit fileStore(std::string path) : path_(std::move(path)) {}
-  std::optional<std::string> load() override {
-    if (!fileExists(path_)) return std::nullopt;
-    auto text = readFile(path_);
-    return text ? *text : std::string();  // unreadable counts as damaged: replaced, not trusted
+  explicit fileStore(std::string path) : path_(std::move(path)), mutex_(journalMutex(path_)) {}
+  duckLoad load() override {
+    if (auto text = readFile(path_)) return {false, std::move(*text)};
+    // Only a file that is not there is no journal; any other failure (held by a scanner, a share
+    // gone for a moment) is a journal that cannot be read now.
+    if (GetFileAttributesW(wide(path_).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      DWORD e = GetLastError();
+      if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return {};
+    }
+    return {true};
   }
   bool save(std::string_view text) override {
     std::string folder(parentOf(path_));
@@ -121,19 +178,51 @@ class fileStore : public duckStore {
   }
   void clear() override { deleteFile(path_); }
   std::int64_t now() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  // A copy that has hung while holding it does not stop the others for good: a bounded wait, and
+  // an abandoned mutex is ours (the file is replaced whole, so it is never half written).
+  bool acquire() override {
+    if (!mutex_) return false;
+    DWORD r = WaitForSingleObject(mutex_.get(), kJournalWaitMs);
+    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+  }
+  void release() override { ReleaseMutex(mutex_.get()); }
 
  private:
+  static constexpr DWORD kJournalWaitMs = 5000;
+  // One name per journal file, in the session's own namespace: another user's copy in the same
+  // session has a journal of its own.
+  static unique_handle journalMutex(const std::string& path) {
+    std::string name = "Local\\Brenthollow-ducked-levels-" + duckJournalKey(path);
+    return unique_handle(CreateMutexW(nullptr, FALSE, wide(name).c_str()));
+  }
   std::string path_;
+  unique_handle mutex_;
 };
+
+bool onRemoteDisk(const std::string& folder) {
+  if (folder.starts_with("\\\\")) return !folder.starts_with("\\\\?\\") || folder.starts_with("\\\\?\\UNC\\");
+  if (folder.size() < 2 || folder[1] != ':') return false;
+  std::wstring root = wide(folder.substr(0, 2) + "\\");
+  return GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+}
 
 }  // namespace
 
 std::unique_ptr<duckStore> duckFileStore(std::string path) { return std::make_unique<fileStore>(std::move(path)); }
 
-std::string duckJournalPath() { return joinPath(baseDir(), "ducked-levels.txt"); }
+std::string duckJournalPath() {
+  std::string temp = tempFolder();
+  if (!temp.empty() && temp.back() == '\\') temp.pop_back();
+  std::string folder = duckJournalFolder({baseDir(), temp.empty() ? std::string() : joinPath(temp, kProduct)}, onRemoteDisk);
+  return joinPath(folder, "ducked-levels.txt");
+}
 
 duckJournal& processJournal() {
-  static duckJournal& j = *new duckJournal(*new fileStore(duckJournalPath()));
+  static duckJournal& j = []() -> duckJournal& {
+    auto& journal = *new duckJournal(*new fileStore(duckJournalPath()));
+    journal.onUnwritable([] { trayNotice(voiceNotice(lang(), voiceNoticeKind::journalUnwritable)); });
+    return journal;
+  }();
   return j;
 }
 

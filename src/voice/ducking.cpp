@@ -1,6 +1,7 @@
 #include "voice/ducking.h"
 
 #include <algorithm>
+#include <set>
 
 #include "voice/decimal.h"
 
@@ -72,10 +73,12 @@ bool duckRange(const duckReq& r) { return r.on && r.pct >= 1 && r.pct <= 100; }
 
 void duckWorker::request(const duckReq& r, time_point now) {
   if (r.now) {
+    ended_ = true;
     if (ducked_) restore();
     return;
   }
   if (duckRange(r)) {
+    if (ended_) return;
     // While ducked, a new request only cancels a pending restore: the levels stay as they are.
     if (!ducked_) duck(r.pct);
     ducked_ = true;
@@ -91,30 +94,36 @@ void duckWorker::tick(time_point now) {
 }
 
 void duckWorker::duck(std::int64_t pct) {
-  std::lock_guard hold(journal_.lock());
+  duckJournal::hold held(journal_);
+  if (!held) return;
   auto j = journal_.read();
+  // Without the journal's entries a level read now might be one an earlier run lowered, and a new
+  // journal would lose them: nothing goes down. A damaged journal is simply replaced below.
+  if (j.unreadable) return;
   // Levels an earlier run left lowered go back first, or this duck would take them for the
-  // originals. A damaged journal is simply replaced below.
+  // originals.
   duckLeftovers left(std::move(j.entries));
+  src_.everySession([&](audioSession& s) { left.visit(s); });
+  std::vector<duckEntry> book = left.remaining();
+  // A session whose old level is not back is left alone: its level is not its own.
+  std::set<std::string> pending;
+  for (const auto& e : book) pending.insert(e.id);
   std::int64_t now = journal_.now();
   std::uint32_t self = src_.selfId();
   std::vector<duckSess> lowered;
   src_.sessions([&](audioSession& s) {
+    if (s.expired()) return;
     std::string id = s.identifier();
-    // A session whose old level could not be put back is left alone: its level is not its own.
-    if (!left.visit(s, id)) return;
-    std::uint32_t pid = s.processId();
-    bool system = s.systemSounds();
-    if (duckSpared(system, pid, self, src_)) return;
     // Without an identifier the level could not be found again after a crash.
-    if (id.empty()) return;
+    if (id.empty() || pending.contains(id)) return;
+    std::uint32_t pid = s.processId();
+    if (duckSpared(s.systemSounds(), pid, self, src_)) return;
     auto vol = s.volume();
     if (!vol) return;
     auto level = vol->get();
     if (!level) return;  // the volume is released with vol
     lowered.push_back({std::move(vol), {id, src_.procExe(pid), *level, duckLevel(*level, pct), now}});
   });
-  std::vector<duckEntry> book = left.remaining(now);
   for (const auto& s : lowered) book.push_back(s.entry);
   // Nothing goes down that is not on record first.
   if (!journal_.write(book)) return;
@@ -125,15 +134,31 @@ void duckWorker::duck(std::int64_t pct) {
 }
 
 void duckWorker::restore() {
-  std::lock_guard hold(journal_.lock());
+  duckJournal::hold held(journal_);
   auto j = journal_.read();
+  // The journal can be rewritten only when this pass holds it and has read it whole. Otherwise
+  // it keeps this duck's entries, and a later replay finds those levels back and drops them.
+  bool rewrite = held && !j.unreadable;
   std::vector<duckEntry> book = std::move(j.entries);
+  std::vector<duckEntry> unconfirmed;
   for (auto& s : sessions_) {
     if (auto at = std::find(book.begin(), book.end(), s.entry); at != book.end()) book.erase(at);
-    if (restoreLevel(*s.vol, s.entry.set, s.entry.orig) == putBack::failed) book.push_back(s.entry);
+    bool expired = s.vol->expired();
+    putBack how = restoreLevel(*s.vol, s.entry.set, s.entry.orig);
+    // An ended session's word is not taken: the live sessions are asked below.
+    if (expired)
+      unconfirmed.push_back(s.entry);
+    else if (!putBackDone(how))
+      book.push_back(s.entry);
     s.vol.reset();
   }
-  journal_.write(book);  // empty, and so removed, once every level is back
+  if (!unconfirmed.empty()) {
+    // The program may have started again: its new session holds the level Windows kept.
+    duckLeftovers left(std::move(unconfirmed));
+    src_.everySession([&](audioSession& s) { left.visit(s); });
+    for (auto& e : left.remaining()) book.push_back(std::move(e));
+  }
+  if (rewrite) journal_.write(book);  // empty, and so removed, once every level is back
   sessions_.clear();
   ducked_ = false;
   restoreAt_.reset();

@@ -24,7 +24,8 @@ namespace bh {
 struct duckReq {
   bool on = false;
   std::int64_t pct = 0;  // the reduction in percent; the worker ducks only for 1..100
-  // At exit: the levels go back at once, not after the hang-over, and the worker says when.
+  // At exit or at the session's end: the levels go back at once, not after the hang-over, the
+  // worker says when, and refuses any duck after it (the page may still ask in its last second).
   bool now = false;
 };
 
@@ -62,9 +63,12 @@ class duckVolume {
   virtual ~duckVolume() = default;  // releases the interface
   virtual std::optional<float> get() = 0;
   virtual bool set(float level) = 0;  // false when the level could not be set (its device is gone)
+  // The session has ended (its program quit): a set may answer success without reaching the
+  // level Windows keeps for the program's next start.
+  virtual bool expired() = 0;
 };
 
-// One session of the default playback device, as the scan sees it.
+// One session of a playback device, as the scan sees it.
 class audioSession {
  public:
   virtual ~audioSession() = default;
@@ -74,6 +78,7 @@ class audioSession {
   virtual std::string identifier() = 0;
   virtual bool systemSounds() = 0;
   virtual std::unique_ptr<duckVolume> volume() = 0;  // null when the session has none
+  virtual bool expired() = 0;  // as duckVolume::expired
 };
 
 class audioSource {
@@ -84,6 +89,9 @@ class audioSource {
   // Visits each session of the default playback device; visits none when there is no device or a
   // step before the sessions fails.
   virtual void sessions(const std::function<void(audioSession&)>& visit) = 0;
+  // Visits each session of every active playback device: identifiers carry their device, so the
+  // levels of a headset are found only on the headset, whichever device is the default now.
+  virtual void everySession(const std::function<void(audioSession&)>& visit) = 0;
 };
 
 // Sessions left untouched: the system sounds, no process or the program's own, a process whose
@@ -113,6 +121,7 @@ class duckWorker {
   audioSource& src_;
   duckJournal& journal_;
   bool ducked_ = false;
+  bool ended_ = false;  // an exit request was handled: no more ducks
   std::optional<time_point> restoreAt_;
   std::vector<duckSess> sessions_;  // in the order they were ducked
 };

@@ -1,5 +1,6 @@
 #include "voice/duckjournal.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -139,34 +140,55 @@ std::optional<std::vector<duckEntry>> parseDuckJournal(std::string_view text) {
   return out;
 }
 
+bool duckSameLevel(float a, float b) { return std::fabs(a - b) <= duckTolerance; }
+
 duckJournal::contents duckJournal::read() {
-  auto text = store_.load();
-  if (!text) return {};
-  auto entries = parseDuckJournal(*text);
+  auto got = store_.load();
+  if (got.failed) return {{}, false, true};
+  if (!got.text) return {};
+  auto entries = parseDuckJournal(*got.text);
   if (!entries) return {{}, true};
   return {std::move(*entries), false};
 }
 
-bool duckJournal::write(const std::vector<duckEntry>& entries) {
+bool duckJournal::write(std::vector<duckEntry> entries) {
   if (entries.empty()) {
     store_.clear();
     return true;
   }
-  return store_.save(duckJournalText(entries));
+  if (entries.size() > duckKeepCount) {
+    // The newest stay, in their order.
+    std::vector<std::int64_t> since;
+    for (const auto& e : entries) since.push_back(e.since);
+    std::nth_element(since.begin(), since.end() - duckKeepCount, since.end());
+    std::int64_t cut = *(since.end() - duckKeepCount);
+    std::size_t atCut = std::count(since.end() - duckKeepCount, since.end(), cut);
+    std::vector<duckEntry> kept;
+    for (auto& e : entries)
+      if (e.since > cut || (e.since == cut && atCut-- > 0)) kept.push_back(std::move(e));
+    entries = std::move(kept);
+  }
+  if (store_.save(duckJournalText(entries))) return true;
+  if (!warned_ && unwritable_) unwritable_();
+  warned_ = true;
+  return false;
 }
 
 putBack restoreLevel(duckVolume& v, float set, float orig) {
   auto level = v.get();
   if (!level) return putBack::failed;
-  if (*level != set) return putBack::userLevel;
-  return v.set(orig) ? putBack::restored : putBack::failed;
+  if (duckSameLevel(*level, set)) return v.set(orig) ? putBack::restored : putBack::failed;
+  if (duckSameLevel(*level, orig)) return putBack::back;
+  return *level < set ? putBack::below : putBack::userLevel;
 }
 
 duckLeftovers::duckLeftovers(std::vector<duckEntry> entries)
     : entries_(std::move(entries)), states_(entries_.size(), state::unseen) {}
 
-bool duckLeftovers::visit(audioSession& s, const std::string& id) {
-  if (id.empty()) return true;
+void duckLeftovers::visit(audioSession& s) {
+  if (s.expired()) return;
+  std::string id = s.identifier();
+  if (id.empty()) return;
   // Several sessions may share an identifier (two copies of one program): each takes an entry of
   // its identifier, the one whose lowered level it still has when there is one.
   std::optional<std::size_t> pick;
@@ -179,37 +201,50 @@ bool duckLeftovers::visit(audioSession& s, const std::string& id) {
       level = vol ? vol->get() : std::nullopt;
       pick = i;
     }
-    if (level && *level == entries_[i].set) {
+    if (level && duckSameLevel(*level, entries_[i].set)) {
       pick = i;
       break;
     }
   }
-  if (!pick) return true;
-  bool ok = vol && restoreLevel(*vol, entries_[*pick].set, entries_[*pick].orig) != putBack::failed;
-  states_[*pick] = ok ? state::done : state::failed;
-  return ok;
+  if (!pick) return;
+  bool done = vol && putBackDone(restoreLevel(*vol, entries_[*pick].set, entries_[*pick].orig));
+  states_[*pick] = done ? state::done : state::kept;
 }
 
-std::vector<duckEntry> duckLeftovers::remaining(std::int64_t now) const {
+std::vector<duckEntry> duckLeftovers::remaining() const {
   std::vector<duckEntry> out;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    bool fresh = now - entries_[i].since < duckKeepSeconds;
-    if (states_[i] == state::failed || (states_[i] == state::unseen && fresh)) out.push_back(entries_[i]);
-  }
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (states_[i] != state::done) out.push_back(entries_[i]);
   return out;
 }
 
+std::string duckJournalFolder(const std::vector<std::string>& candidates,
+                              const std::function<bool(const std::string&)>& onRemoteDisk) {
+  for (const auto& c : candidates)
+    if (!c.empty() && !onRemoteDisk(c)) return c;
+  return candidates.empty() ? std::string() : candidates.front();
+}
+
+std::string duckJournalKey(std::string_view path) {
+  std::string folded(path);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return hex8(fnv1a(folded));
+}
+
 void duckReplay(audioSource& src, duckJournal& journal) {
-  std::lock_guard hold(journal.lock());
+  duckJournal::hold held(journal);
+  if (!held) return;  // another copy is at it: its own pass or the next start does this one
   auto j = journal.read();
+  if (j.unreadable) return;
   if (j.damaged) {
     journal.write({});
     return;
   }
   if (j.entries.empty()) return;
   duckLeftovers left(std::move(j.entries));
-  src.sessions([&](audioSession& s) { left.visit(s, s.identifier()); });
-  journal.write(left.remaining(journal.now()));
+  src.everySession([&](audioSession& s) { left.visit(s); });
+  journal.write(left.remaining());
 }
 
 }  // namespace bh

@@ -115,7 +115,18 @@ int hkMonitor::slotPoll(const keySlots& slots, keySource& keys, const postFn& po
     if (down) post(texts()[i].press);
     else if (keySlotHolds(i)) post(texts()[i].release);
   }
+  block_.update(anyBound && keys.foregroundElevated(), post, keys);
   return anyBound ? hkBoundMs : hkIdleMs;
+}
+
+void keyBlock::update(bool blocked, const postFn& post, keySource& keys) {
+  if (blocked == blocked_) return;
+  blocked_ = blocked;
+  post(blocked ? "key-blocked:1" : "key-blocked:0");
+  if (blocked && !told_) {
+    told_ = true;
+    keys.tellKeysBlocked();
+  }
 }
 
 int hkMonitor::capturePoll(keyShared& shared, keySource& keys, const postFn& post) {

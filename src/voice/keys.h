@@ -66,6 +66,24 @@ class keySource {
   virtual bool down(int code) = 0;             // the key is down now
   virtual std::string name(int code) = 0;      // keyName
   virtual void sleep(int ms) = 0;
+  // The window in front belongs to an elevated process (or to one whose elevation cannot be read):
+  // the system then hides the keys from this unelevated one, and every read says "up".
+  virtual bool foregroundElevated() = 0;
+  // Tells the user why the keys went silent (a tray notice).
+  virtual void tellKeysBlocked() = 0;
+};
+
+// Push-to-talk under an elevated window in front: it cannot be read there, but it can be told. The
+// page hears "key-blocked:1" and "key-blocked:0" at each change, and the user one notice per
+// process, at the first block.
+class keyBlock {
+ public:
+  // blocked: a slot is bound and the foreground is elevated.
+  void update(bool blocked, const postFn& post, keySource& keys);
+
+ private:
+  bool blocked_ = false;
+  bool told_ = false;
 };
 
 // Poll intervals in milliseconds.
@@ -84,6 +102,7 @@ class hkMonitor {
   std::array<bool, keySlotCount> prev_{};  // each slot's key was down at the last slot poll
   std::array<bool, 256> baseline_{};       // each code was down at the last capture poll
   bool baselineTaken_ = false;
+  keyBlock block_;
 };
 
 // The monitor task: polls while running() holds, asked before each poll. The program's monitor

@@ -3,8 +3,10 @@
 
 #include "base/raii_win.h"
 #include "base/win.h"
+#include "base/messages.h"
 #include "host/host.h"
 #include "voice/hotkeys.h"
+#include "voice/notices.h"
 #include "voice/voice_win.h"
 
 namespace bh {
@@ -38,6 +40,38 @@ void winKeys::sleep(int ms) {
       return;
   }
   Sleep(static_cast<DWORD>(ms));
+}
+
+bool winKeys::foregroundElevated() {
+  HWND front = GetForegroundWindow();
+  if (front != front_) {
+    front_ = front;
+    frontElevated_ = windowElevated(front);
+  }
+  return frontElevated_;
+}
+
+void winKeys::tellKeysBlocked() { trayNotice(voiceNotice(lang(), voiceNoticeKind::keysBlocked)); }
+
+// UIPI: https://learn.microsoft.com/windows/win32/winmsg/user-interface-privilege-isolation
+// (GetAsyncKeyState reads nothing while a higher-integrity window has the focus.)
+bool windowElevated(HWND window) {
+  if (!window) return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == 0 || pid == GetCurrentProcessId()) return false;
+  unique_handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  unique_handle token;
+  {
+    HANDLE t = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &t)) return GetLastError() == ERROR_ACCESS_DENIED;
+    token.reset(t);
+  }
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  return elevation.TokenIsElevated != 0;
 }
 
 std::string keyName(int code) {

@@ -15,7 +15,7 @@ class voiceRoute : public FeatureRoute {
  public:
   explicit voiceRoute(keyShared& keys) : keys_(keys) {}
 
-  static constexpr FeatureWord kWords[] = {{0, "keys6"}, {1, "duck"}, {7, "gamefront"}};
+  static constexpr FeatureWord kWords[] = {{0, "keys6"}, {1, "duck"}, {7, "gamefront"}, {8, "keyblocked"}};
   std::span<const FeatureWord> words() const final { return kWords; }
   void greet(const postFn&) final {}
   // Matching is exact and case-sensitive; payloads pass unchanged.

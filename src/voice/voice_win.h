@@ -7,8 +7,6 @@
 #include "voice/ducking.h"
 #include "voice/keys.h"
 
-struct IMMDeviceEnumerator;
-
 namespace bh {
 
 // The lower-cased file name of a process's executable ("cs2.exe"), or empty when it cannot be read.
@@ -27,16 +25,9 @@ HWND gameWindow();
 // multithreaded apartment.
 std::unique_ptr<audioSource> coreAudio();
 
-// Where coreAudio gets its device enumerator: the system's MMDeviceEnumerator unless tests hand
-// in their own (null puts the system's back).
-using audioDevices = HRESULT (*)(IMMDeviceEnumerator** out);
-void useAudioDevices(audioDevices source);
-
-// The journal of lowered levels: a file in the user's profile, shared by the worker and the
-// replay at start.
+// The journal of lowered levels: a file on a local disk of the user's, shared by the worker, the
+// replay at start and the other copies of the program.
 std::string duckJournalPath();
-// A journal file at `path`, written whole and flushed before it replaces the old one.
-std::unique_ptr<duckStore> duckFileStore(std::string path);
 duckJournal& processJournal();
 
 // The process's key slots and capture flag.
@@ -51,9 +42,21 @@ class winKeys : public keySource {
   bool down(int code) override;
   std::string name(int code) override;
   void sleep(int ms) override;
+  bool foregroundElevated() override;
+  void tellKeysBlocked() override;
 
  private:
   unique_handle timer_;  // a high-resolution waitable timer, when the system has one
+  // The window in front at the last look and its answer: a process's elevation does not change,
+  // so it is read again only when another window comes to the front.
+  HWND front_ = nullptr;
+  bool frontElevated_ = false;
 };
+
+// Whether the window's process runs elevated. Its token may be closed to this unelevated process:
+// access denied there counts as elevated, since that is what an elevated process of the same user
+// answers, and the keys are hidden from here either way. No window, the program's own, or a
+// process that is gone counts as not elevated.
+bool windowElevated(HWND window);
 
 }  // namespace bh

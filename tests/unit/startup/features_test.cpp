@@ -21,7 +21,7 @@ struct wordsOf final : FeatureRoute {
 // Voice pages compare the answer to "keys-hello" as one text.
 TEST(Features, TheProgramsFeatureListIsTheOneThePagesKnow) {
   wordsOf overlay(overlayRoute::kWords), voice(voiceRoute::kWords), steam(steamRoute::kWords);
-  EXPECT_EQ(featureList({&overlay, &voice, &steam}), "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront");
+  EXPECT_EQ(featureList({&overlay, &voice, &steam}), "feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront,keyblocked");
 }
 
 }  // namespace

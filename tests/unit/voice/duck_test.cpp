@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -55,9 +56,14 @@ struct fakeSession {
   bool system = false;
   bool hasVolume = true;
   bool readable = true;
-  bool closed = false;  // its program has ended: setting the level does nothing
+  // Its program has ended (GetState says expired, or the process is gone). A set through it still
+  // answers success; whether that reaches the level Windows keeps for the program's next start is
+  // not documented, so `reaches` gives either answer.
+  bool expired = false;
   bool gone = false;    // its device was unplugged: every call fails
   std::string id = {};  // the session identifier; the exe's name when empty
+  bool reaches = false;
+  std::string device = "speakers";  // the playback device it plays on
 };
 
 // The journal in memory, with a wall clock the test sets.
@@ -65,14 +71,32 @@ struct memStore : duckStore {
   std::optional<std::string> text;
   std::int64_t clock = 1'750'000'000;
   bool refuse = false;  // the disk is full
-  std::optional<std::string> load() override { return text; }
+  bool held = false;    // a scanner holds the file: it cannot be read now
+  bool locked = false;  // another copy holds the lock and does not let go in time
+  int saves = 0, lockedNow = 0;
+  int unlockedIO = 0;  // reads and writes outside the lock
+  duckLoad load() override {
+    if (lockedNow != 1) ++unlockedIO;
+    if (held && text) return {true};
+    return {false, text};
+  }
   bool save(std::string_view t) override {
-    if (refuse) return false;
+    if (lockedNow != 1) ++unlockedIO;
+    if (refuse || held) return false;
+    ++saves;
     text = std::string(t);
     return true;
   }
-  void clear() override { text.reset(); }
+  void clear() override {
+    if (!held) text.reset();
+  }
   std::int64_t now() override { return clock; }
+  bool acquire() override {
+    if (locked) return false;
+    ++lockedNow;
+    return true;
+  }
+  void release() override { --lockedNow; }
   std::vector<duckEntry> entries() const {
     if (!text) return {};
     return parseDuckJournal(*text).value_or(std::vector<duckEntry>{{"<damaged>"}});
@@ -94,6 +118,8 @@ class fakeAudio : public audioSource {
  public:
   explicit fakeAudio(scriptedClock& clock) : clock_(clock) {}
   bool device = true;
+  std::string defaultDevice = "speakers";
+  std::set<std::string> unplugged;  // devices not active now
   std::uint32_t self = 50;
   std::vector<fakeSession> list;
   int scans = 0, volumesMade = 0, volumesHeld = 0;
@@ -109,11 +135,30 @@ class fakeAudio : public audioSource {
   }
   void sessions(const std::function<void(audioSession&)>& visit) override {
     ++scans;
+    visitWhere(visit, [&](const fakeSession& s) { return s.device == defaultDevice; });
+  }
+  void everySession(const std::function<void(audioSession&)>& visit) override {
+    ++everyScans;
+    visitWhere(visit, [](const fakeSession&) { return true; });
+  }
+  int everyScans = 0;
+  void visitWhere(const std::function<void(audioSession&)>& visit, const std::function<bool(const fakeSession&)>& on) {
     if (!device) return;
     for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!on(list[i]) || unplugged.contains(list[i].device)) continue;
       session s(*this, i);
       visit(s);
     }
+  }
+  // The program of session i quits and starts again: its old session expires, and a new one with
+  // the same identifier starts at the level Windows kept for it.
+  void restart(std::size_t i, std::uint32_t pid) {
+    list[i].expired = true;
+    fakeSession again = list[i];
+    again.expired = false;
+    again.pid = pid;
+    again.id = idOf(list[i]);
+    list.push_back(again);
   }
   float level(std::uint32_t pid) const {
     for (auto& s : list)
@@ -139,9 +184,16 @@ class fakeAudio : public audioSource {
         if (std::none_of(book.begin(), book.end(), [&](const duckEntry& e) { return e.id == idOf(s); }))
           ++a_.unrecordedSets;
       }
-      if (!s.closed) a_.list[i_].level = level;
+      if (!s.expired) {
+        a_.list[i_].level = level;
+      } else if (s.reaches) {
+        // The level Windows keeps under the identifier: what the program has when it starts again.
+        for (auto& other : a_.list)
+          if (idOf(other) == idOf(s)) other.level = level;
+      }
       return true;
     }
+    bool expired() override { return a_.list[i_].expired; }
 
    private:
     fakeAudio& a_;
@@ -157,6 +209,7 @@ class fakeAudio : public audioSource {
       if (!a_.list[i_].hasVolume) return nullptr;
       return std::make_unique<fakeAudio::volume>(a_, i_);
     }
+    bool expired() override { return a_.list[i_].expired; }
 
    private:
     fakeAudio& a_;
@@ -296,6 +349,8 @@ TEST(Ducking, SparedSessionsAreNeverTouched) {
       {205, "kelderwynvoice.exe", 1.0f},
       {206, "novolume.exe", 1.0f, false, /*hasVolume=*/false},
       {207, "unreadable.exe", 1.0f, false, true, /*readable=*/false},
+      {208, "ended.exe", 1.0f, false, true, true, /*expired=*/true},
+      {209, "onheadset.exe", 1.0f, false, true, true, false, false, "", false, /*device=*/"headset"},
       {100, "cs2.exe", 1.0f},
   };
   d.page(0, "50");
@@ -304,21 +359,25 @@ TEST(Ducking, SparedSessionsAreNeverTouched) {
   EXPECT_EQ(d.audio.sets, (std::vector<setCall>{{0, 100, 0.5f}, {800, 100, 1.0f}}));
   EXPECT_EQ(d.audio.volumesMade, 2);  // cs2.exe's, and the unreadable one released at once
   EXPECT_EQ(d.audio.volumesHeld, 0);
+  EXPECT_EQ(d.audio.level(209), 1.0f) << "only the default device is ducked";
 }
 
 TEST(Ducking, SessionsChangingWhileDucked) {
   duckRun d;
   d.page(0, "50");
   d.clock.at(200, [&](duckQueue&) {
-    d.audio.list[0].closed = true;                  // cs2.exe ended
+    d.audio.list[0].expired = true;                 // cs2.exe ended
     d.audio.list.push_back({102, "new.exe", 0.9f});  // appeared while ducked
   });
   d.page(300, "0");
   d.run(2000);
-  // The closed session's restore is still tried, and its volume released; the new one is untouched.
+  // The ended session's restore is still tried, and its volume released; the new one is untouched.
   EXPECT_EQ(d.setsAt(1), (std::vector<setCall>{{1000, 100, 0.8f}, {1000, 101, 0.5f}}));
   EXPECT_EQ(d.audio.level(102), 0.9f);
   EXPECT_EQ(d.audio.volumesHeld, 0);
+  // Its success is not taken for the level being back: the entry waits for cs2.exe's next start.
+  ASSERT_EQ(d.store.entries().size(), 1u);
+  EXPECT_EQ(d.store.entries()[0].id, "cs2.exe");
 }
 
 TEST(DuckService, StartsOnceAndDropsANinthWaitingRequest) {
@@ -408,8 +467,11 @@ TEST(DuckJournalling, TheRestorePutsBackOnlyWhatIsStillOurs) {
   };
   const Case cases[] = {
       {"untouched", [](fakeSession&) {}, 0.8f, false},
-      {"user moved it", [](fakeSession& s) { s.level = 0.25f; }, 0.25f, false},
+      {"handed back a hair off", [](fakeSession& s) { s.level += 5e-5f; }, 0.8f, false},
+      {"user moved it up", [](fakeSession& s) { s.level = 0.6f; }, 0.6f, false},
       {"user moved it up to where it was", [](fakeSession& s) { s.level = 0.8f; }, 0.8f, false},
+      // Another program ducking it too would put our level back later: wait and see.
+      {"below ours", [](fakeSession& s) { s.level = 0.25f; }, 0.25f, true},
       {"device unplugged", [](fakeSession& s) { s.gone = true; }, 0.8f * 0.7f, true},
   };
   for (const Case& c : cases) {
@@ -449,17 +511,42 @@ TEST(DuckJournalling, TheReplayAtStartRestoresByIdentifier) {
        {0.8f, 0.5f},
        {}},
       {"the user set another level since",
-       {{300, "cs2.exe", 0.3f}},
+       {{300, "cs2.exe", 0.7f}},
        {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60}},
-       {0.3f},
+       {0.7f},
        {}},
-      {"absent sessions wait a week",
+      {"a persisted level handed back a hair off",
+       {{300, "cs2.exe", low - 3e-5f}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60}},
+       {0.8f},
+       {}},
+      {"below ours: another program may still be ducking it",
+       {{300, "cs2.exe", 0.2f}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60}},
+       {0.2f},
+       {"cs2.exe"}},
+      {"absent sessions wait however long",
        {{300, "cs2.exe", low}},
        {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60},
         {"music.exe", "music.exe", 0.5f, 0.35f, now - 6 * day},
-        {"old.exe", "old.exe", 0.5f, 0.35f, now - 7 * day}},
+        {"old.exe", "old.exe", 0.5f, 0.35f, now - 400 * day}},
        {0.8f},
-       {"music.exe"}},
+       {"music.exe", "old.exe"}},
+      {"the headset, not the default device",
+       {{300, "cs2.exe", low, false, true, true, false, false, "", false, "headset"}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60}},
+       {0.8f},
+       {}},
+      {"the headset unplugged for eight days",
+       {{300, "cs2.exe", low, false, true, true, false, false, "", false, "unplugged"}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 8 * day}},
+       {low},
+       {"cs2.exe"}},
+      {"only the ended session of the program",
+       {{300, "cs2.exe", low, false, true, true, /*expired=*/true, false, "", /*reaches=*/true}},
+       {{"cs2.exe", "cs2.exe", 0.8f, low, now - 60}},
+       {low},
+       {"cs2.exe"}},
       {"a device still gone keeps its entry",
        {{300, "cs2.exe", low, false, true, true, false, /*gone=*/true}},
        {{"cs2.exe", "cs2.exe", 0.8f, low, now - 8 * day}},
@@ -476,6 +563,7 @@ TEST(DuckJournalling, TheReplayAtStartRestoresByIdentifier) {
     d.store.clock = now;
     d.audio.list = c.sessions;
     d.store.text = duckJournalText(c.journal);
+    d.audio.unplugged = {"unplugged"};
     duckReplay(d.audio, d.journal);
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(d.audio.list[i].level, c.after[i]) << c.what << " " << i;
     std::vector<std::string> kept;
@@ -517,6 +605,189 @@ TEST(DuckJournalling, ADuckPutsLeftoversBackBeforeReadingLevels) {
   EXPECT_EQ(during[1].set, low);
   EXPECT_EQ(d.audio.level(100), 0.8f);
   EXPECT_EQ(d.store.entries(), (std::vector<duckEntry>{{"music.exe", "music.exe", 0.9f, 0.5f, d.store.clock}}));
+}
+
+// The game quits while ducked (a player leaves as a teammate talks). Windows keeps its level under
+// the identifier for its next start; whether a set through the ended session reaches that kept
+// level is not documented, so both answers are run. Either way the entry stays until a live
+// session shows the level back, and the next duck starts from the user's own level, never from a
+// lowered one (0.8 -> 0.56 -> 0.39 with every quit).
+TEST(DuckJournalling, AGameThatQuitsWhileDuckedGetsItsLevelBackWhenItReturns) {
+  const float low = 0.8f * 0.7f;
+  for (bool reaches : {false, true})
+    for (bool backBeforeTheRestore : {false, true}) {
+      std::string what = std::string(reaches ? "set reaches" : "set lost") +
+                         (backBeforeTheRestore ? ", back before the restore" : ", back later");
+      duckRun d;
+      d.audio.list = {{100, "cs2.exe", 0.8f}};
+      d.audio.list[0].reaches = reaches;
+      d.page(0, "30");
+      d.clock.at(100, [&](duckQueue&) {
+        d.audio.list[0].expired = true;
+        if (backBeforeTheRestore) d.audio.restart(0, 300);
+      });
+      d.page(200, "0");
+      std::vector<duckEntry> afterRestore;
+      d.clock.at(1000, [&](duckQueue&) {
+        afterRestore = d.store.entries();
+        if (!backBeforeTheRestore) d.audio.restart(0, 300);
+      });
+      d.page(1100, "30");
+      float duckedAgain = 0;
+      std::vector<duckEntry> during;
+      d.clock.at(1200, [&](duckQueue&) {
+        duckedAgain = d.audio.level(300);
+        during = d.store.entries();
+      });
+      d.page(1300, "0");
+      d.run(3000);
+      if (backBeforeTheRestore) {
+        EXPECT_TRUE(afterRestore.empty()) << what << ": the live session was seen back";
+      } else {
+        ASSERT_EQ(afterRestore.size(), 1u) << what << ": taken on the ended session's word";
+        EXPECT_EQ(afterRestore[0].orig, 0.8f) << what;
+      }
+      EXPECT_EQ(duckedAgain, low) << what;
+      ASSERT_EQ(during.size(), 1u) << what;
+      EXPECT_EQ(during[0].orig, 0.8f) << what;
+      EXPECT_EQ(d.audio.level(300), 0.8f) << what;
+      EXPECT_FALSE(d.store.text) << what;
+      EXPECT_EQ(d.audio.volumesHeld, 0) << what;
+    }
+}
+
+// A second voice program ducks the game too. Our restore finds it below our level and keeps the
+// entry; the other program then puts back the level it read, ours, and the next scan restores it.
+TEST(DuckJournalling, AnotherProgramDuckingTheSameSessionGetsNoLevelStuck) {
+  const float low = 0.8f * 0.7f;
+  duckRun d;
+  d.audio.list = {{100, "cs2.exe", 0.8f}};
+  d.page(0, "30");
+  d.clock.at(100, [&](duckQueue&) { d.audio.list[0].level = low * 0.5f; });  // the other one ducks
+  d.page(200, "0");
+  std::vector<duckEntry> kept;
+  float whileOtherDucks = 0;
+  d.clock.at(1000, [&](duckQueue&) {
+    kept = d.store.entries();
+    whileOtherDucks = d.audio.level(100);
+    d.audio.list[0].level = low;  // the other one restores what it read
+  });
+  d.run(1500);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(whileOtherDucks, low * 0.5f);
+  duckReplay(d.audio, d.journal);
+  EXPECT_EQ(d.audio.level(100), 0.8f);
+  EXPECT_FALSE(d.store.text);
+}
+
+// A journal that cannot be read right now (a scanner or a backup holds it) is not damaged: it is
+// left as it is, the replay is skipped, and nothing is lowered that could not be put on record.
+TEST(DuckJournalling, AJournalThatCannotBeReadNowIsLeftAlone) {
+  const float low = 0.8f * 0.7f;
+  duckRun d;
+  d.audio.list = {{100, "cs2.exe", low}, {101, "music.exe", 0.5f}};
+  std::string text = duckJournalText({{"cs2.exe", "cs2.exe", 0.8f, low, d.store.clock}});
+  d.store.text = text;
+  d.store.held = true;
+  duckReplay(d.audio, d.journal);
+  d.page(0, "30");
+  d.page(200, "0");
+  d.run(2000);
+  EXPECT_TRUE(d.audio.sets.empty());
+  EXPECT_EQ(d.store.text, text);
+  d.store.held = false;
+  duckReplay(d.audio, d.journal);
+  EXPECT_EQ(d.audio.level(100), 0.8f);
+  EXPECT_FALSE(d.store.text);
+}
+
+// Held from our own duck to its restore: the levels still come back, and the entries left in the
+// file find their levels back at the next replay.
+TEST(DuckJournalling, AJournalHeldAtTheRestoreStillGivesTheLevelsBack) {
+  duckRun d;
+  d.page(0, "30");
+  d.clock.at(100, [&](duckQueue&) { d.store.held = true; });
+  d.page(200, "0");
+  d.run(2000);
+  EXPECT_EQ(d.audio.level(100), 0.8f);
+  EXPECT_EQ(d.audio.level(101), 0.5f);
+  EXPECT_EQ(d.store.entries().size(), 2u);
+  d.store.held = false;
+  auto setsBefore = d.audio.sets.size();
+  duckReplay(d.audio, d.journal);
+  EXPECT_EQ(d.audio.sets.size(), setsBefore) << "a level already back was set again";
+  EXPECT_FALSE(d.store.text);
+}
+
+// Two copies (one starting while the other shuts down) share the journal: every read and write is
+// under the shared lock, and without the lock nothing is read, written or lowered.
+TEST(DuckJournalling, EveryReadAndWriteIsUnderTheSharedLock) {
+  duckRun d;
+  d.store.text = duckJournalText({{"cs2.exe", "cs2.exe", 0.9f, 0.8f, d.store.clock}});
+  d.page(0, "30");
+  d.page(200, "0");
+  d.run(2000);
+  duckReplay(d.audio, d.journal);
+  EXPECT_GT(d.store.saves, 0);
+  EXPECT_EQ(d.store.unlockedIO, 0);
+  EXPECT_EQ(d.store.lockedNow, 0);
+
+  duckRun other;
+  std::string text = duckJournalText({{"cs2.exe", "cs2.exe", 0.9f, 0.8f, other.store.clock}});
+  other.store.text = text;
+  other.store.locked = true;
+  duckReplay(other.audio, other.journal);
+  other.page(0, "30");
+  other.page(200, "0");
+  other.run(2000);
+  EXPECT_TRUE(other.audio.sets.empty());
+  EXPECT_EQ(other.store.text, text);
+}
+
+// After the exit request (the session's end, the window closed) the page may still ask to duck in
+// its last second: refused, so no level goes down that nobody will put back.
+TEST(DuckJournalling, NoDuckAfterTheSessionHasEnded) {
+  duckRun d;
+  d.page(0, "30");
+  d.clock.at(100, [](duckQueue& q) { q.pushAlways({false, 0, true}); });
+  d.page(200, "30");
+  d.run(2000);
+  EXPECT_EQ(d.audio.sets.size(), 4u);  // down at 0 and back at 100, at once
+  EXPECT_EQ(d.audio.level(100), 0.8f);
+  EXPECT_EQ(d.audio.scans, 1);
+  EXPECT_FALSE(d.store.text);
+}
+
+// The file is bounded by a count, not by age: the newest stay.
+TEST(DuckJournalling, TheJournalKeepsTheNewestEntriesUpToItsCount) {
+  memStore store;
+  duckJournal journal(store);
+  std::vector<duckEntry> many;
+  for (std::size_t i = 0; i < duckKeepCount + 10; ++i)
+    many.push_back({"s" + std::to_string(i), "", 1.0f, 0.5f, static_cast<std::int64_t>((i * 7) % (duckKeepCount + 10))});
+  {
+    duckJournal::hold held(journal);
+    ASSERT_TRUE(journal.write(many));
+  }
+  auto kept = store.entries();
+  ASSERT_EQ(kept.size(), duckKeepCount);
+  for (auto& e : kept) EXPECT_GE(e.since, 10) << e.id;
+}
+
+// When the journal cannot be written ducking stops; the user is told once, not at every duck.
+TEST(DuckJournalling, AnUnwritableJournalIsToldOnce) {
+  duckRun d;
+  int notices = 0;
+  d.journal.onUnwritable([&] { ++notices; });
+  d.store.refuse = true;
+  for (int at : {0, 1000, 2000}) {
+    d.page(at, "30");
+    d.page(at + 100, "0");
+  }
+  d.run(3000);
+  EXPECT_EQ(d.audio.scans, 3);
+  EXPECT_TRUE(d.audio.sets.empty());
+  EXPECT_EQ(notices, 1);
 }
 
 TEST(DuckQueue, WaitsUntilADeadline) {

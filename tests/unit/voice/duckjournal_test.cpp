@@ -74,5 +74,24 @@ TEST(DuckJournalFormat, EntriesOutsideTheirRangesAreRefused) {
     EXPECT_FALSE(parseDuckJournal(withLine(line))) << line;
 }
 
+// The journal stays on a local disk: a profile folder on a share may be away just when a level
+// must come back.
+TEST(DuckJournalPlace, TheFirstFolderNotOnAShare) {
+  auto onShare = [](const std::string& f) { return f.starts_with("\\\\"); };
+  EXPECT_EQ(duckJournalFolder({"C:\\Users\\a\\AppData\\Local\\B", "C:\\Temp\\B"}, onShare),
+            "C:\\Users\\a\\AppData\\Local\\B");
+  EXPECT_EQ(duckJournalFolder({"\\\\srv\\home\\a\\B", "C:\\Temp\\B"}, onShare), "C:\\Temp\\B");
+  EXPECT_EQ(duckJournalFolder({"\\\\srv\\home\\a\\B", ""}, onShare), "\\\\srv\\home\\a\\B");
+  EXPECT_EQ(duckJournalFolder({"\\\\srv\\a", "\\\\srv\\b"}, onShare), "\\\\srv\\a");
+}
+
+// Copies of the program agree on the lock's name however the path's letters are cased; another
+// journal has another lock.
+TEST(DuckJournalPlace, OneLockNamePerJournalFile) {
+  EXPECT_EQ(duckJournalKey("C:\\Users\\A\\x.txt"), duckJournalKey("c:\\users\\a\\X.TXT"));
+  EXPECT_NE(duckJournalKey("C:\\Users\\A\\x.txt"), duckJournalKey("C:\\Users\\B\\x.txt"));
+  EXPECT_EQ(duckJournalKey("x").size(), 8u);
+}
+
 }  // namespace
 }  // namespace bh

@@ -47,6 +47,8 @@ class scriptedKeys : public keySource {
     now += ms;
     runDue();
   }
+  bool foregroundElevated() override { return elevated; }
+  void tellKeysBlocked() override { told.push_back(now); }
   bool running() const { return now < end_; }
   void runDue() {
     while (!actions_.empty() && actions_.begin()->first <= now) {
@@ -58,6 +60,8 @@ class scriptedKeys : public keySource {
 
   int now = 0;
   int downCalls = 0;
+  bool elevated = false;   // an elevated window is in front
+  std::vector<int> told;   // when the user was told the keys are blocked
   std::vector<int> sleeps;
 
  private:
@@ -117,6 +121,47 @@ TEST(KeyMonitor, PreviousStateBelongsToTheSlot) {
   keys.at(420, [&] { shared.bind({65, 0, 0, 0, 0, 0}); });  // the poll after one idle interval
   EXPECT_EQ(monitor(shared, keys),
             (std::vector<sent>{{0, "key:ptt:1"}, {100, "key:ptt:0"}, {200, "key:ptt:1"}, {420, "key:ptt:1"}}));
+}
+
+// An elevated window in front hides the keys from the monitor. With a slot bound the page hears each
+// change, and the user is told once per process; with none bound, nothing is said at all.
+TEST(KeyMonitor, AnElevatedWindowInFrontIsReportedWhileAKeyIsBound) {
+  struct Case {
+    const char* what;
+    keySlots slots;
+    std::vector<sent> posted;
+    std::vector<int> told;
+  };
+  const Case cases[] = {
+      {"nothing bound", {}, {}, {}},
+      {"push-to-talk bound",
+       {65, 0, 0, 0, 0, 0},
+       {{100, "key-blocked:1"}, {300, "key-blocked:0"}, {500, "key-blocked:1"}, {600, "key-blocked:0"}},
+       {100}},
+      {"a trigger bound", {0, 0, 0, 0, 66, 0}, {{100, "key-blocked:1"}, {300, "key-blocked:0"}, {500, "key-blocked:1"}, {600, "key-blocked:0"}}, {100}},
+  };
+  for (const Case& c : cases) {
+    keyShared shared;
+    shared.bind(c.slots);
+    scriptedKeys keys(1000);
+    for (auto [from, to] : {std::pair{100, 300}, std::pair{500, 600}}) {
+      keys.at(from, [&] { keys.elevated = true; });
+      keys.at(to, [&] { keys.elevated = false; });
+    }
+    EXPECT_EQ(monitor(shared, keys), c.posted) << c.what;
+    EXPECT_EQ(keys.told, c.told) << c.what;
+  }
+}
+
+TEST(KeyMonitor, UnbindingUnderAnElevatedWindowEndsTheBlock) {
+  keyShared shared;
+  shared.bind({65, 0, 0, 0, 0, 0});
+  scriptedKeys keys(1000);
+  keys.elevated = true;
+  keys.at(200, [&] { shared.bind({}); });
+  keys.at(400, [&] { shared.bind({65, 0, 0, 0, 0, 0}); });
+  EXPECT_EQ(monitor(shared, keys), (std::vector<sent>{{0, "key-blocked:1"}, {200, "key-blocked:0"}, {440, "key-blocked:1"}}));  // the poll after two idle intervals
+  EXPECT_EQ(keys.told, std::vector<int>{0});
 }
 
 TEST(KeyMonitor, PollIntervalsFollowTheMode) {

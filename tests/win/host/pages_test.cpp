@@ -164,7 +164,7 @@ TEST_F(Pages, UntrustedDocumentsGetNothing) {
   // The voice page's own requests reach the voice features.
   stage.standIn("message " + voice + " keys-hello");
   EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString keys-ok"));
-  EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront"));
+  EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront,keyblocked"));
 
   // A link in the voice page leads elsewhere, to a page with a voice-looking path.
   ASSERT_EQ(stage.standIn("navigate https://evil.example/g/2/voice"), 1);
@@ -232,7 +232,7 @@ TEST_F(Pages, ASignInRoundTripTrustsThePanelsVoicePageAndNeverTheProvider) {
   EXPECT_EQ(stage.standIn("permission 1 " + provider), 0);
   stage.standIn("message " + provider + " keys-hello");
   stage.standIn("message " + voice + " keys-hello");
-  ASSERT_TRUE(stage.waitLogged("PostWebMessageAsString feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront"));
+  ASSERT_TRUE(stage.waitLogged("PostWebMessageAsString feat:keys6,duck,overlay,ovnote,steamlo,ov2,ovfs,gamefront,keyblocked"));
   // Messages are handled in the order they came, so the provider's would have been answered first.
   EXPECT_EQ(countLogged("PostWebMessageAsString keys-ok"), 1u);
   stage.standIn("message " + provider + " ext:https://from-provider.example/");

@@ -7,6 +7,7 @@
 #include "../tools/fake-audio/fakeaudio.h"
 #include "voice/duck.h"
 #include "voice/ducking.h"
+#include "voice/duck_testing.h"
 #include "voice/voice_win.h"
 
 namespace bh::test {

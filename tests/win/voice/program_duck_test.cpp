@@ -4,6 +4,7 @@
 // user's levels as they were.
 #include "../host/fixture.h"
 #include "../tools/fake-audio/fakeaudio.h"
+#include "voice/duck_testing.h"
 #include "voice/duckjournal.h"
 
 namespace bh::test {
@@ -153,7 +154,7 @@ TEST_F(ProgramDuck, DuckStopAndQuitRestoreAndReleaseEverything) {
 }
 
 // Ended by TerminateProcess while ducked; meanwhile the game restarted (a new session with the
-// same identifier and the lowered level the service kept) and the user set the music's level by
+// same identifier and the lowered level the service kept) and the user raised the music's level by
 // hand. The next start puts the game back and leaves the user's level alone.
 TEST_F(ProgramDuck, ATerminatedProgramsLevelsComeBackAtTheNextStart) {
   script({{kGame, startGame("game.exe"), 0.8f}, {kMusic, startGame("music.exe"), 0.5f}});
@@ -164,13 +165,13 @@ TEST_F(ProgramDuck, ATerminatedProgramsLevelsComeBackAtTheNextStart) {
   terminateProgram();
   DWORD restarted = startGame("game.exe");
   change(kGame, [&](fakeaudio::session& s) { s.pid = restarted; });
-  change(kMusic, [](fakeaudio::session& s) { s.level = 0.2f; });
+  change(kMusic, [](fakeaudio::session& s) { s.level = 0.6f; });
   EXPECT_EQ(journal().size(), 2u);
 
   start();
   EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f; }, 10000));
   EXPECT_TRUE(waitFor([&] { return !fileExists(journalPath); }, 10000));
-  EXPECT_EQ(level(kMusic), 0.2f);
+  EXPECT_EQ(level(kMusic), 0.6f);
 }
 
 // The headset is unplugged while ducked and the program quits: the levels cannot be put back,
@@ -212,6 +213,131 @@ TEST_F(ProgramDuck, LeavingTheVoicePageOrTheSessionEndingRestores) {
   fromVoice("duck:30");
   ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f; }, 10000));
   SendMessageW(hostWindow(), WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(level(kGame), 0.8f);
+  EXPECT_FALSE(fileExists(journalPath));
+}
+
+// The game quits while ducked and starts again before the levels come back. Windows keeps its
+// level for the new session; whether the set through the ended one reaches it is not documented,
+// so both answers run. Either way the game gets its level back, and the next duck lowers it from
+// there, not from a lowered one.
+TEST_F(ProgramDuck, AGameThatQuitsAndRestartsWhileDuckedGetsItsLevelBack) {
+  start();
+  toVoice();
+  for (bool reaches : {false, true}) {
+    SCOPED_TRACE(reaches ? "the set reaches the kept level" : "the set is lost");
+    std::string name = reaches ? "reach.exe" : "lost.exe";
+    std::string id = kGame + name;
+    script({{id, startGame(name), 0.8f}});
+    change(id, [&](fakeaudio::session& s) { s.reaches = reaches; });
+    fromVoice("duck:30");
+    ASSERT_TRUE(waitFor([&] { return level(id) == 0.8f * 0.7f; }, 10000));
+    TerminateProcess(games.back().hProcess, 0);
+    WaitForSingleObject(games.back().hProcess, 5000);
+    change(id, [](fakeaudio::session& s) { s.expired = true; });
+    DWORD again = startGame(name);
+    auto st = fakeaudio::load();
+    fakeaudio::session next = st.sessions.front();
+    next.pid = again;
+    next.expired = false;
+    st.sessions.push_back(next);
+    fakeaudio::save(st);
+
+    fromVoice("duck:0");
+    EXPECT_TRUE(waitFor([&] { return level(id) == 0.8f && !fileExists(journalPath); }, 10000));
+    fromVoice("duck:30");
+    ASSERT_TRUE(waitFor([&] { return level(id) != 0.8f; }, 10000));
+    EXPECT_EQ(level(id), 0.8f * 0.7f) << "lowered from a lowered level";
+    fromVoice("duck:0");
+    EXPECT_TRUE(waitFor([&] { return level(id) == 0.8f && !fileExists(journalPath); }, 10000));
+  }
+}
+
+// A crash while ducked on the headset; the next starts are on the speakers, with the headset away
+// for eight days; then the headset comes back, and so does the game's level.
+TEST_F(ProgramDuck, LevelsOnAHeadsetAwayForDaysComeBackWithIt) {
+  script({{kGame, startGame("game.exe"), 0.8f}});
+  change(kGame, [](fakeaudio::session& s) { s.device = "headset"; });
+  {
+    auto st = fakeaudio::load();
+    st.defaultDevice = "headset";
+    fakeaudio::save(st);
+  }
+  start();
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f; }, 10000));
+  terminateProgram();
+  {
+    auto st = fakeaudio::load();
+    st.defaultDevice = "speakers";
+    st.unplugged = {"headset"};
+    fakeaudio::save(st);
+  }
+  // Eight days on, by the journal's own dates.
+  auto entries = journal();
+  ASSERT_EQ(entries.size(), 1u);
+  entries[0].since -= 8 * 24 * 60 * 60;
+  writeFile(journalPath, duckJournalText(entries)).value();
+
+  deleteFile(joinPath(audio, "objects.txt"));
+  start();
+  ASSERT_TRUE(waitFor([&] { return allReleased(); }, 10000)) << "the replay at start did not look";
+  // It writes back what it keeps under the journal's lock, which the end below waits for.
+  {
+    auto store = duckFileStore(journalPath);
+    duckJournal shared(*store);
+    duckJournal::hold after(shared);
+    EXPECT_TRUE(after);
+  }
+  procs.pop_back();  // ended where it stands
+  EXPECT_EQ(journal(), entries) << "an entry of a device away was dropped";
+  EXPECT_EQ(level(kGame), 0.8f * 0.7f);
+
+  {
+    auto st = fakeaudio::load();
+    st.unplugged.clear();
+    fakeaudio::save(st);
+  }
+  start();
+  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f && !fileExists(journalPath); }, 10000));
+}
+
+// A scanner holds the journal when the program starts and while the page ducks: nothing is taken
+// for damaged or lowered off the record; once it lets go, the next start puts the level back.
+TEST_F(ProgramDuck, AHeldJournalIsLeftAloneUntilItCanBeRead) {
+  const float low = 0.8f * 0.7f;
+  script({{kGame, startGame("game.exe"), low}});
+  createFolder(stage.base).value();
+  std::string text = duckJournalText({{kGame, "game.exe", 0.8f, low, 1'750'000'000}});
+  writeFile(journalPath, text).value();
+  {
+    unique_file held(CreateFileW(wide(journalPath).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    start();
+    toVoice();
+    fromVoice("duck:30");
+    fromVoice("quit");  // the exit waits for the worker, which has handled the duck by then
+    EXPECT_EQ(procs.back().wait(10000), 0);
+    EXPECT_EQ(level(kGame), low) << "lowered again without a record";
+  }
+  EXPECT_EQ(readFile(journalPath).value_or(""), text);
+  start();
+  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f && !fileExists(journalPath); }, 10000));
+}
+
+// The page asks to duck in the session's last second, after WM_ENDSESSION: refused.
+TEST_F(ProgramDuck, NoDuckAfterTheSessionHasEnded) {
+  script({{kGame, startGame("game.exe"), 0.8f}});
+  start();
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f; }, 10000));
+  SendMessageW(hostWindow(), WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(level(kGame), 0.8f);
+  fromVoice("duck:30");
+  fromVoice("quit");  // handled by the worker after the duck request
+  EXPECT_EQ(procs.back().wait(10000), 0);
   EXPECT_EQ(level(kGame), 0.8f);
   EXPECT_FALSE(fileExists(journalPath));
 }

@@ -11,6 +11,14 @@
 // its volume calls fail with AUDCLNT_E_DEVICE_INVALIDATED, as documented. A line "nodevice"
 // means there is no playback device (GetDefaultAudioEndpoint: E_NOTFOUND).
 //
+// Sessions play on a device, "speakers" unless a flag "dev=<name>" says otherwise; a line
+// "default <name>" makes that device the default one, and a line "unplugged <name>" takes a device
+// out of EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE) and of the default. A session flagged
+// "expired" has ended (GetState: AudioSessionStateExpired). Whether a set through an ended session
+// reaches the level the service keeps for the program's next start is not documented: with the
+// flag "reaches" it does (every session of that identifier takes it), without it the set answers
+// S_OK and changes nothing. A session is one identifier and process id.
+//
 // Every object counts its references. objects.txt holds "made <n> freed <n> overreleased <n>"
 // after each change, so a test sees that every interface handed out was released exactly once.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -42,11 +50,21 @@ struct session {
   DWORD pid = 0;
   float level = 1.0f;
   bool gone = false;
+  bool expired = false;
+  bool reaches = false;
+  std::string device = "speakers";
 };
 
 struct state {
   bool device = true;
+  std::string defaultDevice = "speakers";
+  std::vector<std::string> unplugged;
   std::vector<session> sessions;
+  bool active(const std::string& name) const {
+    for (auto& u : unplugged)
+      if (u == name) return false;
+    return true;
+  }
 };
 
 inline std::mutex& fileLock() {
@@ -102,11 +120,24 @@ inline state parse(const std::string& text) {
       continue;
     }
     std::istringstream f(line);
+    if (line.starts_with("default ")) {
+      s.defaultDevice = line.substr(8);
+      continue;
+    }
+    if (line.starts_with("unplugged ")) {
+      s.unplugged.push_back(line.substr(10));
+      continue;
+    }
     session x;
     std::string level, flag;
     if (!(f >> x.id >> x.pid >> level)) continue;
     x.level = std::strtof(level.c_str(), nullptr);
-    x.gone = (f >> flag) && flag == "gone";
+    while (f >> flag) {
+      if (flag == "gone") x.gone = true;
+      if (flag == "expired") x.expired = true;
+      if (flag == "reaches") x.reaches = true;
+      if (flag.starts_with("dev=")) x.device = flag.substr(4);
+    }
     s.sessions.push_back(x);
   }
   return s;
@@ -114,8 +145,11 @@ inline state parse(const std::string& text) {
 
 inline std::string text(const state& s) {
   std::string out = s.device ? "" : "nodevice\n";
+  out += "default " + s.defaultDevice + "\n";
+  for (const auto& u : s.unplugged) out += "unplugged " + u + "\n";
   for (const session& x : s.sessions)
-    out += x.id + " " + std::to_string(x.pid) + " " + levelText(x.level) + (x.gone ? " gone" : "") + "\n";
+    out += x.id + " " + std::to_string(x.pid) + " " + levelText(x.level) + (x.gone ? " gone" : "") +
+           (x.expired ? " expired" : "") + (x.reaches ? " reaches" : "") + " dev=" + x.device + "\n";
   return out;
 }
 
@@ -128,10 +162,15 @@ inline void script(const std::vector<session>& sessions) {
   save(s);
 }
 // A session's level as the service keeps it, or -1 when there is no such session.
+// The live one when there is one: a program that started again.
 inline float levelOf(const std::string& id) {
+  float level = -1;
   for (auto& s : load().sessions)
-    if (s.id == id) return s.level;
-  return -1;
+    if (s.id == id) {
+      level = s.level;
+      if (!s.expired) break;
+    }
+  return level;
 }
 
 struct counts {
@@ -208,7 +247,10 @@ class sessionObject : public IAudioSessionControl2, public ISimpleAudioVolume, p
 
   HRESULT STDMETHODCALLTYPE GetState(AudioSessionState* out) override {
     if (!out) return E_POINTER;
-    *out = AudioSessionStateActive;
+    std::lock_guard g(fileLock());
+    state st = load();
+    session* x = find(st);
+    *out = !x || x->expired ? AudioSessionStateExpired : AudioSessionStateActive;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDisplayName(LPWSTR* out) override { return stringOut(out, ""); }
@@ -237,8 +279,13 @@ class sessionObject : public IAudioSessionControl2, public ISimpleAudioVolume, p
     std::lock_guard g(fileLock());
     state st = load();
     session* x = find(st);
-    if (!x || x->gone) return AUDCLNT_E_DEVICE_INVALIDATED;
-    x->level = level;
+    if (!x || x->gone || !st.active(x->device)) return AUDCLNT_E_DEVICE_INVALIDATED;
+    if (!x->expired) {
+      x->level = level;
+    } else if (x->reaches) {
+      for (auto& other : st.sessions)
+        if (other.id == s_.id) other.level = level;
+    }
     save(st);
     return S_OK;
   }
@@ -247,7 +294,7 @@ class sessionObject : public IAudioSessionControl2, public ISimpleAudioVolume, p
     std::lock_guard g(fileLock());
     state st = load();
     session* x = find(st);
-    if (!x || x->gone) return AUDCLNT_E_DEVICE_INVALIDATED;
+    if (!x || x->gone || !st.active(x->device)) return AUDCLNT_E_DEVICE_INVALIDATED;
     *out = x->level;
     return S_OK;
   }
@@ -262,7 +309,7 @@ class sessionObject : public IAudioSessionControl2, public ISimpleAudioVolume, p
   }
   session* find(state& st) {
     for (auto& x : st.sessions)
-      if (x.id == s_.id) return &x;
+      if (x.id == s_.id && x.pid == s_.pid) return &x;
     return nullptr;
   }
   session s_;
@@ -299,6 +346,7 @@ class sessionList : public IAudioSessionEnumerator, public counted<sessionList> 
 
 class manager : public IAudioSessionManager2, public counted<manager> {
  public:
+  explicit manager(std::string device) : device_(std::move(device)) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -315,7 +363,10 @@ class manager : public IAudioSessionManager2, public counted<manager> {
   HRESULT STDMETHODCALLTYPE GetSessionEnumerator(IAudioSessionEnumerator** out) override {
     if (!out) return E_POINTER;
     std::lock_guard g(fileLock());
-    *out = new sessionList(load().sessions);
+    std::vector<session> mine;
+    for (auto& x : load().sessions)
+      if (x.device == device_) mine.push_back(x);
+    *out = new sessionList(mine);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE RegisterSessionNotification(IAudioSessionNotification*) override { return E_NOTIMPL; }
@@ -324,10 +375,14 @@ class manager : public IAudioSessionManager2, public counted<manager> {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE UnregisterDuckNotification(IAudioVolumeDuckNotification*) override { return E_NOTIMPL; }
+
+ private:
+  std::string device_;
 };
 
 class device : public IMMDevice, public counted<device> {
  public:
+  explicit device(std::string name) : name_(std::move(name)) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -341,7 +396,7 @@ class device : public IMMDevice, public counted<device> {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (iid != __uuidof(IAudioSessionManager2) && iid != __uuidof(IAudioSessionManager)) return E_NOINTERFACE;
-    *out = static_cast<IAudioSessionManager2*>(new manager());
+    *out = static_cast<IAudioSessionManager2*>(new manager(name_));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore**) override { return E_NOTIMPL; }
@@ -351,6 +406,39 @@ class device : public IMMDevice, public counted<device> {
     *out = DEVICE_STATE_ACTIVE;
     return S_OK;
   }
+
+ private:
+  std::string name_;
+};
+
+// The active playback devices, in the order their sessions first appear (the default first).
+class deviceList : public IMMDeviceCollection, public counted<deviceList> {
+ public:
+  explicit deviceList(std::vector<std::string> names) : names_(std::move(names)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != __uuidof(IUnknown) && iid != __uuidof(IMMDeviceCollection)) return E_NOINTERFACE;
+    *out = static_cast<IMMDeviceCollection*>(this);
+    addRef();
+    return S_OK;
+  }
+  FAKE_IUNKNOWN_COUNTING
+  HRESULT STDMETHODCALLTYPE GetCount(UINT* out) override {
+    if (!out) return E_POINTER;
+    *out = static_cast<UINT>(names_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Item(UINT i, IMMDevice** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (i >= names_.size()) return E_INVALIDARG;
+    *out = new device(names_[i]);
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::string> names_;
 };
 
 class enumerator : public IMMDeviceEnumerator, public counted<enumerator> {
@@ -364,13 +452,31 @@ class enumerator : public IMMDeviceEnumerator, public counted<enumerator> {
     return S_OK;
   }
   FAKE_IUNKNOWN_COUNTING
-  HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow, DWORD, IMMDeviceCollection**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow flow, DWORD mask, IMMDeviceCollection** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (flow != eRender || mask != DEVICE_STATE_ACTIVE) return E_INVALIDARG;  // all this stand-in models
+    std::lock_guard g(fileLock());
+    state st = load();
+    std::vector<std::string> names;
+    auto add = [&](const std::string& n) {
+      if (!st.device || !st.active(n)) return;
+      for (auto& have : names)
+        if (have == n) return;
+      names.push_back(n);
+    };
+    add(st.defaultDevice);
+    for (auto& x : st.sessions) add(x.device);
+    *out = new deviceList(names);  // an empty collection when there is no device, as documented
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole, IMMDevice** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     std::lock_guard g(fileLock());
-    if (flow != eRender || !load().device) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);  // E_NOTFOUND
-    *out = new device();
+    state st = load();
+    if (flow != eRender || !st.device || !st.active(st.defaultDevice)) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);  // E_NOTFOUND
+    *out = new device(st.defaultDevice);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR, IMMDevice**) override { return E_NOTIMPL; }
