@@ -459,7 +459,12 @@ TEST(ProgramOnAShare, RunsFromTheShareAndHearsItsOwnPage) {
   auto c = stage.calls();
   auto at = std::find_if(c.begin(), c.end(), [&](const std::string& l) { return l.starts_with(created); });
   ASSERT_NE(at, c.end());
-  std::string folder = at->substr(created.size(), at->size() - created.size() - std::string(" null").size());
+  std::string logged = at->substr(created.size(), at->size() - created.size() - std::string(" null").size());
+  std::string folder;  // the stand-in escapes backslashes in its log
+  for (std::size_t i = 0; i < logged.size(); ++i) {
+    folder += logged[i];
+    if (logged[i] == '\\' && i + 1 < logged.size() && logged[i + 1] == '\\') ++i;
+  }
   EXPECT_TRUE(folder.size() > 3 && folder[1] == ':' && folder[2] == '\\') << "on a local drive: " << folder;
   EXPECT_TRUE(folder.ends_with("\\Brenthollow\\webview")) << folder;
   EXPECT_FALSE(folder.starts_with(stage.base)) << folder;
