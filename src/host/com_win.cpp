@@ -24,23 +24,20 @@ Handlers& handlers() {
   return *h;
 }
 
-// The marshalling interfaces COM asks an in-process object for; answering them with the object
-// itself would make COM treat the handler as a proxy it can marshal. The last one, the identity
-// unmarshaller {0000001B-0000-0000-C000-000000000046}, has no name in the toolchain's headers.
-bool refusedInterface(REFIID id) {
-  static constexpr GUID kIdentityUnmarshal = {0x0000001B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-  return IsEqualIID(id, __uuidof(IMarshal)) || IsEqualIID(id, __uuidof(IStdMarshalInfo)) ||
-         IsEqualIID(id, __uuidof(IExternalConnection)) || IsEqualIID(id, kIdentityUnmarshal);
-}
+// IAgileObject {94EA2B94-E9CC-49E0-C0FF-EE64CA8F5B90}: the handler may be called from any thread
+// without marshalling, which holds (it never touches COM state of its own).
+constexpr GUID kAgileObject = {0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
 
+// Only what the object is. An object that claimed every interface would claim the marshalling
+// ones too (IMarshal and its kin), and COM would then treat the handler as a proxy it can marshal.
 HRESULT STDMETHODCALLTYPE queryInterface(comHandler* self, REFIID id, void** out) {
   if (!out) return E_POINTER;
-  if (refusedInterface(id)) {
-    *out = nullptr;
-    return E_NOINTERFACE;
+  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, kAgileObject) || IsEqualIID(id, self->iid)) {
+    *out = self;
+    return S_OK;
   }
-  *out = self;
-  return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
 }
 ULONG STDMETHODCALLTYPE addRef(comHandler*) { return 1; }
 ULONG STDMETHODCALLTYPE release(comHandler*) { return 1; }
@@ -63,8 +60,8 @@ const void* const handlerTable[4] = {
 
 }  // namespace
 
-comHandler* newHandler(HandlerFn callback) {
-  auto object = std::make_unique<comHandler>(comHandler{handlerTable});
+comHandler* newHandler(const GUID& iid, HandlerFn callback) {
+  auto object = std::make_unique<comHandler>(comHandler{handlerTable, iid});
   comHandler* p = object.get();
   std::lock_guard g(handlers().lock);
   handlers().map.emplace(p, std::move(callback));

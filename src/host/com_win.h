@@ -42,14 +42,42 @@ struct EventToken {
 namespace wv {
 // CreateWebViewEnvironmentWithOptionsInternal of EmbeddedBrowserWebView.dll.
 using CreateEnv = HRESULT(STDMETHODCALLTYPE*)(bool, int, PCWSTR, IUnknown*, IUnknown*);
-using Event = Slot<HRESULT(IUnknown*, EventToken*)>;
+
+// The handler interfaces this program implements, with their IIDs as the published WebView2.h
+// declares them (MIDL_INTERFACE of each).
+inline constexpr GUID environmentCompletedHandler{  // ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler
+    0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
+inline constexpr GUID controllerCompletedHandler{  // ICoreWebView2CreateCoreWebView2ControllerCompletedHandler
+    0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
+inline constexpr GUID navigationStartingHandler{  // ICoreWebView2NavigationStartingEventHandler
+    0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+inline constexpr GUID contentLoadingHandler{  // ICoreWebView2ContentLoadingEventHandler
+    0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
+inline constexpr GUID navigationCompletedHandler{  // ICoreWebView2NavigationCompletedEventHandler
+    0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+inline constexpr GUID permissionRequestedHandler{  // ICoreWebView2PermissionRequestedEventHandler
+    0x15e1c6a3, 0xc72a, 0x4df3, {0x91, 0xd7, 0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd}};
+inline constexpr GUID processFailedHandler{  // ICoreWebView2ProcessFailedEventHandler
+    0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+inline constexpr GUID webMessageReceivedHandler{  // ICoreWebView2WebMessageReceivedEventHandler
+    0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
+inline constexpr GUID newWindowRequestedHandler{  // ICoreWebView2NewWindowRequestedEventHandler
+    0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
+inline constexpr GUID documentTitleChangedHandler{  // ICoreWebView2DocumentTitleChangedEventHandler
+    0xf5f2b923, 0x953e, 0x4042, {0x9f, 0x95, 0xf3, 0xa1, 0x18, 0xe1, 0xaf, 0xd4}};
+
+// An add_* slot, with the handler interface its handler object implements.
+struct Event : Slot<HRESULT(IUnknown*, EventToken*)> {
+  GUID handler;
+};
 using GetText = Slot<HRESULT(LPWSTR*)>;
 // ICoreWebView2Environment
 inline constexpr Slot<HRESULT(HWND, IUnknown*)> createController{3};
 // ICoreWebView2Controller
 inline constexpr Slot<HRESULT(BOOL)> putIsVisible{4};
 inline constexpr Slot<HRESULT(RECT)> putBounds{6};
-inline constexpr Slot<HRESULT(int)> moveFocus{12};  // 0: programmatic
+inline constexpr Slot<HRESULT(int)> moveFocus{12};
+inline constexpr int kMoveFocusProgrammatic = 0;  // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
 inline constexpr Slot<HRESULT()> notifyParentWindowPositionChanged{23};
 inline constexpr Slot<HRESULT()> close{24};
 inline constexpr Slot<HRESULT(IUnknown**)> getCoreWebView2{25};
@@ -57,16 +85,16 @@ inline constexpr Slot<HRESULT(IUnknown**)> getCoreWebView2{25};
 inline constexpr Slot<HRESULT(IUnknown**)> getSettings{3};
 inline constexpr GetText getSource{4};
 inline constexpr Slot<HRESULT(LPCWSTR)> navigate{5};
-inline constexpr Event addNavigationStarting{7};
-inline constexpr Event addContentLoading{9};
-inline constexpr Event addNavigationCompleted{15};
-inline constexpr Event addPermissionRequested{23};
-inline constexpr Event addProcessFailed{25};
+inline constexpr Event addNavigationStarting{{7}, navigationStartingHandler};
+inline constexpr Event addContentLoading{{9}, contentLoadingHandler};
+inline constexpr Event addNavigationCompleted{{15}, navigationCompletedHandler};
+inline constexpr Event addPermissionRequested{{23}, permissionRequestedHandler};
+inline constexpr Event addProcessFailed{{25}, processFailedHandler};
 inline constexpr Slot<HRESULT()> reload{31};
 inline constexpr Slot<HRESULT(LPCWSTR)> postWebMessageAsString{33};
-inline constexpr Event addWebMessageReceived{34};
-inline constexpr Event addNewWindowRequested{44};
-inline constexpr Event addDocumentTitleChanged{46};
+inline constexpr Event addWebMessageReceived{{34}, webMessageReceivedHandler};
+inline constexpr Event addNewWindowRequested{{44}, newWindowRequestedHandler};
+inline constexpr Event addDocumentTitleChanged{{46}, documentTitleChangedHandler};
 inline constexpr GetText getDocumentTitle{48};
 // ICoreWebView2Settings
 inline constexpr Slot<HRESULT(BOOL)> putIsStatusBarEnabled{10};
@@ -96,12 +124,15 @@ inline constexpr Slot<HRESULT(UINT64*)> contentLoadingNavigationId{4};
 }  // namespace wv
 
 // A callback object the runtime can call: completion handlers get (result, object), event
-// handlers (sender, arguments). Made objects live until the process ends.
+// handlers (sender, arguments). It implements the one handler interface `iid`, and answers
+// QueryInterface for that, IUnknown and IAgileObject only. Made objects live until the process
+// ends.
 struct comHandler {
   const void* vtbl;
+  GUID iid;
 };
 using HandlerFn = std::function<uintptr_t(uintptr_t first, uintptr_t second)>;
-comHandler* newHandler(HandlerFn callback);
+comHandler* newHandler(const GUID& iid, HandlerFn callback);
 
 // A completion handler's result code: only the low 32 bits of its register are defined.
 inline HRESULT resultOf(uintptr_t word) { return static_cast<HRESULT>(static_cast<uint32_t>(word)); }

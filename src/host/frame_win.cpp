@@ -12,11 +12,14 @@
 #include "host/dpi_win.h"
 #include "host/host_win.h"
 #include "host/routing.h"
+#include "host/session.h"
 #include "host/tray.h"
 
 namespace bh {
 
 namespace {
+
+static_assert(kEndSessionCloseApp == ENDSESSION_CLOSEAPP);
 
 // The portable hit-test answers are the system's own numbers.
 static_assert(hitClient == HTCLIENT && hitLeft == HTLEFT && hitRight == HTRIGHT && hitTop == HTTOP &&
@@ -135,7 +138,8 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ACTIVATE:
       // Keyboard input goes to the page whenever the window becomes active.
-      if (w && w->controller && LOWORD(wParam) != WA_INACTIVE) vcall(w->controller.get(), wv::moveFocus, 0);
+      if (w && w->controller && LOWORD(wParam) != WA_INACTIVE)
+        vcall(w->controller.get(), wv::moveFocus, wv::kMoveFocusProgrammatic);
       break;
     case WM_CLOSE:
       if (w && closeAction(w->tray, w->quitting) == CloseAct::hide) {
@@ -164,6 +168,11 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w) w->trayRetry();
         return 0;
       }
+      if (wParam == kRetryTimer) {
+        KillTimer(hwnd, wParam);
+        if (w) w->retryView();
+        return 0;
+      }
       KillTimer(hwnd, wParam);
       if (w && !w->ready() && w->failed && w->view.timeLimit() == ViewStart::Step::fail) w->runFailure();
       return 0;
@@ -185,16 +194,36 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kNotice:
       if (w) w->trayNotices();
       return 0;
+    case WM_QUERYENDSESSION:
+      // The session may end: the system ends the runtime's browser for it, which is no failure
+      // to recover from.
+      if (w) w->failures.sessionEnding(true);
+      return TRUE;
     case WM_ENDSESSION:
-      // The process may be ended once this returns: put the user's audio back and leave no
-      // overlay or tray icon behind. A cancelled session end changes nothing.
-      if (w && wParam) {
-        if (w->routes.sessionEnd) w->routes.sessionEnd();
-        w->trayDel();
-      }
+      if (w) w->endSession(wParam != FALSE, lParam);
       return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void appWin::endSession(bool ending, LPARAM flags) {
+  switch (sessionEndAction(ending, unsigned(flags))) {
+    case SessionAct::none:
+      // A browser exit left alone while the end stood has closed the view: make it again now.
+      if (failures.sessionEnding(false)) {
+        if (routes.pageGone) routes.pageGone();
+        start = lastAddress.empty() ? launcher : lastAddress;
+        PostMessageW(hwnd, kRecreate, 0, 0);
+      }
+      break;
+    case SessionAct::cleanUp:
+      // The process may be ended once this returns: put the user's audio back and leave no
+      // overlay or tray icon behind.
+      if (routes.sessionEnd) routes.sessionEnd();
+      trayDel();
+      break;
+    case SessionAct::quit: quit(); break;
+  }
 }
 
 Rect appWin::bounds() const {

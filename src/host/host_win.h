@@ -28,20 +28,29 @@ inline constexpr UINT kGiveUp = WM_APP + 6;        // the view keeps failing: th
 inline constexpr UINT kNotice = WM_APP + 9;        // a tray notice is waiting (trayNotice)
 inline constexpr UINT_PTR kCreateTimer = 1;        // the web view's creation time limit
 inline constexpr UINT_PTR kTrayTimer = 2;          // the tray icon's next try (the shell was not ready)
+inline constexpr UINT_PTR kRetryTimer = 3;         // the next try at making the view (a passing failure)
 inline constexpr UINT kTrayRetryMs = 2000;
 inline constexpr int kTrayRetries = 30;            // a minute: the shell of a starting session
 
-// The one host window of the process. The record itself lives until the process ends: the
-// runtime's callbacks come through the window thread's message loop ("Threading model for
-// WebView2 apps", learn.microsoft.com/microsoft-edge/webview2/concepts/threading-model), so one may
-// still arrive in a later loop after its window is gone. Its runtime objects are released when
-// the view is made again and when the record is prepared for the next window.
-struct appWin {
-  std::atomic<HWND> hwnd{};
+// What belongs to one web view. A new view (a new window, or a recreate after the browser
+// process exited) starts from a fresh one with one assignment, so nothing of the old view stays.
+struct ViewRecord {
   com_ptr<IUnknown> environment, controller, webview;
+  ViewStart view;  // pending, ready or failed
+  // A document has finished loading in the view. Texts wait for it: the runtime drops a text
+  // whose document is navigated away from, and right after the first Navigate it would be.
+  bool loaded = false;
+};
+
+// The one host window of the process, with its current view. The record itself lives until the
+// process ends: the runtime's callbacks come through the window thread's message loop ("Threading
+// model for WebView2 apps", learn.microsoft.com/microsoft-edge/webview2/concepts/threading-model),
+// so one may still arrive in a later loop after its window is gone. Its runtime objects are
+// released when the view is made again and when the record is prepared for the next window.
+struct appWin : ViewRecord {
+  std::atomic<HWND> hwnd{};
   std::string start;             // loaded once the view is ready
   Routes routes;                 // the caller's: voice features, Steam, the setup window's owner
-  ViewStart view;                // pending, ready or failed
   std::function<void()> failed;  // the failure action, held until ready or run
   PostQueue pending;             // texts for the page, behind the queue's own lock
   int minW = kMinWidth, minH = kMinHeight;
@@ -58,19 +67,21 @@ struct appWin {
   ProcessFailures failures;        // the runtime's recent process failures
   bool gaveUp = false;             // the window ended in the failure path
   std::string lastAddress;         // where the view's latest navigation went
-  // A document has finished loading in the view. Texts wait for it: the runtime drops a text
-  // whose document is navigated away from, and right after the first Navigate it would be.
-  bool loaded = false;
   // The document on top is one of the program's pages or the trusted voice page, which draw the
   // window's caption themselves; any other gets the host's caption strip.
   bool ownCaption = true;
   bool captionStrip() const { return !fixed && !ownCaption; }
 
   bool ready() const { return view.ready(); }
+  void newView() { static_cast<ViewRecord&>(*this) = ViewRecord{}; }
   void runFailure();
   // Outside any runtime handler (posted to the window procedure).
   void recreate();
   void giveUp();
+  void retryView();  // the retry timer: make the environment again
+  // WM_ENDSESSION (frame_win.cpp): nothing, the clean-up before the system ends the process, or
+  // the clean quit the Restart Manager asks for.
+  void endSession(bool ending, LPARAM flags);
 
   // Frame (frame_win.cpp).
   Rect bounds() const;

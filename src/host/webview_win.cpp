@@ -3,13 +3,17 @@
 
 #include <dwmapi.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "base/fs_win.h"
 #include "base/identity.h"
+#include "base/path.h"
 #include "base/sysfn_win.h"
 #include "host/com_win.h"
 #include "host/dpi_win.h"
+#include "host/failures_testing.h"
 #include "host/host_win.h"
+#include "host/profile.h"
 #include "host/routing.h"
 
 namespace bh {
@@ -26,8 +30,10 @@ constexpr COLORREF kBackground = RGB(0x0B, 0x0D, 0x12);
 // named and numbered as in the Windows 11 SDK.
 constexpr DWORD DWMWA_USE_IMMERSIVE_DARK_MODE = 20, DWMWA_WINDOW_CORNER_PREFERENCE = 33, DWMWCP_ROUND = 2;
 
-// The runtime reads its settings from the environment while the environment is being created.
-// They are set only for that time: every other program this process starts (the page's external
+// The runtime reads its settings from the environment: the browser's arguments when its browser
+// process starts, which is with the first controller, and the background colour for each
+// controller it makes. They are set from the environment's creation until the controller is
+// there (or the attempt failed): every other program this process starts (the page's external
 // links, a restarted Steam, the installed copy) would otherwise inherit them, and another program
 // that embeds the runtime would take them as its own.
 void setRuntimeEnvironment(bool on) {
@@ -38,6 +44,24 @@ void setRuntimeEnvironment(bool on) {
                                L"--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,"
                                L"IntensiveWakeUpThrottling"
                              : nullptr);
+}
+
+// The user's local application data folder as the system knows it: a redirected profile may
+// point the LOCALAPPDATA variable at a share, but not this. FOLDERID_LocalAppData, spelled out
+// because the toolchain declares the known folders without defining them.
+std::string knownLocalAppData() {
+  static constexpr GUID kLocalAppData = {0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+  unique_cotaskmem_string path;
+  if (SHGetKnownFolderPath(kLocalAppData, KF_FLAG_DONT_VERIFY, nullptr, path.put()) != S_OK) return {};
+  return wstr(path.get());
+}
+
+// A share's own name, or a drive letter mapped to one.
+bool remoteFolder(std::string_view path) {
+  if (uncPath(path)) return true;
+  std::string plain = plainPath(path);
+  if (plain.size() < 2 || plain[1] != ':') return false;
+  return GetDriveTypeW(wide(plain.substr(0, 2) + "\\").c_str()) == DRIVE_REMOTE;
 }
 
 void registerClass(HINSTANCE instance, HICON icon) {
@@ -171,12 +195,18 @@ uintptr_t onContentLoading(appWin& w, IUnknown* args) {
   return S_OK;
 }
 
+// The clock the failure reports are timed by; the tests hand in their own.
+std::function<ProcessFailures::clock::time_point()>& failureClock() {
+  static std::function<ProcessFailures::clock::time_point()> now = [] { return ProcessFailures::clock::now(); };
+  return now;
+}
+
 // ProcessFailed: whatever failed, the page's requests end with it; then the view is reloaded, made
 // again, or given up, the last two posted so that nothing closes the view inside this handler.
 uintptr_t onProcessFailed(appWin& w, IUnknown* args) {
   int kind = -1;
   if (vcall(args, wv::getProcessFailedKind, &kind) != S_OK) return S_OK;
-  FailAct act = w.failures.failed(kind, ProcessFailures::clock::now());
+  FailAct act = w.failures.failed(kind, failureClock()());
   if (act == FailAct::ignore) return S_OK;
   if (w.routes.pageGone) w.routes.pageGone();
   switch (act) {
@@ -214,10 +244,19 @@ IUnknown* asObject(uintptr_t word) { return reinterpret_cast<IUnknown*>(word); }
 
 void addEvent(appWin& w, wv::Event slot, std::function<uintptr_t(IUnknown* args)> handler) {
   EventToken token{};
-  vcall(w.webview.get(), slot, reinterpret_cast<IUnknown*>(newHandler([handler](uintptr_t, uintptr_t args) {
+  vcall(w.webview.get(), slot, reinterpret_cast<IUnknown*>(newHandler(slot.handler, [handler](uintptr_t, uintptr_t args) {
           return handler(asObject(args));
         })),
         &token);
+}
+
+// A passing creation failure: the old objects go and the environment is made again after a
+// wait, from the window's timer (the runtime's handler must not wait, and the window must not).
+void armRetry(appWin& w) {
+  w.webview.reset();
+  w.controller.reset();
+  w.environment.reset();
+  SetTimer(w.hwnd, kRetryTimer, w.view.retryDelayMs(), nullptr);
 }
 
 void setUpView(appWin& w) {
@@ -240,18 +279,23 @@ void setUpView(appWin& w) {
   addEvent(w, wv::addContentLoading, [&w](IUnknown* a) { return onContentLoading(w, a); });
   w.resize();
   vcall(w.controller.get(), wv::putIsVisible, TRUE);
+  // Keys go to the page without a click: activation moves the focus in (WM_ACTIVATE), but a view
+  // that comes up in a window already active (the start, a recreate) has missed it.
+  if (GetActiveWindow() == w.hwnd.load()) vcall(w.controller.get(), wv::moveFocus, wv::kMoveFocusProgrammatic);
   if (!w.start.empty()) w.navigate(w.start);
   w.trayShow();
   w.flush();
 }
 
 uintptr_t onControllerCompleted(appWin& w, HRESULT result, IUnknown* controller) {
+  setRuntimeEnvironment(false);  // the browser process and this controller have read them
   if (result == S_OK && controller) {
     w.controller = com_ptr<IUnknown>::copy(controller);  // the runtime keeps its own reference
     vcall(controller, wv::getCoreWebView2, w.webview.put());
   }
   switch (w.view.controllerCompleted(result, w.controller && w.webview)) {
     case ViewStart::Step::setUp: setUpView(w); break;
+    case ViewStart::Step::retry: armRetry(w); break;
     case ViewStart::Step::fail: w.runFailure(); break;
     default: break;
   }
@@ -259,12 +303,15 @@ uintptr_t onControllerCompleted(appWin& w, HRESULT result, IUnknown* controller)
 }
 
 uintptr_t onEnvironmentCompleted(appWin& w, HRESULT result, IUnknown* environment) {
-  setRuntimeEnvironment(false);  // the browser process has started with them, or never will
   ViewStart::Step step = w.view.environmentCompleted(result, environment != nullptr);
+  if (step != ViewStart::Step::createController) setRuntimeEnvironment(false);  // no controller follows
+  if (step == ViewStart::Step::retry) armRetry(w);
   if (step == ViewStart::Step::fail) w.runFailure();
   if (step != ViewStart::Step::createController) return S_OK;
   w.environment = com_ptr<IUnknown>::copy(environment);  // the runtime keeps its own reference
-  comHandler* done = newHandler([&w](uintptr_t r, uintptr_t c) { return onControllerCompleted(w, resultOf(r), asObject(c)); });
+  comHandler* done = newHandler(wv::controllerCompletedHandler, [&w](uintptr_t r, uintptr_t c) {
+    return onControllerCompleted(w, resultOf(r), asObject(c));
+  });
   vcall(environment, wv::createController, w.hwnd.load(), reinterpret_cast<IUnknown*>(done));
   return S_OK;
 }
@@ -272,13 +319,10 @@ uintptr_t onEnvironmentCompleted(appWin& w, HRESULT result, IUnknown* environmen
 // Resets the record for a new window; texts already queued for the page stay queued.
 void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.hwnd = nullptr;
-  w.environment.reset();
-  w.controller.reset();
-  w.webview.reset();
+  w.newView();
   w.start = spec.address;
   w.routes = std::move(routes);
   w.routes.window = [&w](const Command& c) { windowCommand(w, c); };
-  w.view = ViewStart{};
   w.failed = nullptr;
   w.fixed = spec.fixed;
   w.minW = spec.fixed ? spec.width : kMinWidth;
@@ -290,15 +334,15 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.launcher = launcherURL();
   w.failures = ProcessFailures{};
   w.lastAddress.clear();
-  w.loaded = false;
   w.ownCaption = true;
   w.gaveUp = false;
 }
 
 // Asks the runtime for an environment; its answer arrives through onEnvironmentCompleted.
 HRESULT createEnvironment(appWin& w) {
-  comHandler* envDone =
-      newHandler([&w](uintptr_t r, uintptr_t e) { return onEnvironmentCompleted(w, resultOf(r), asObject(e)); });
+  comHandler* envDone = newHandler(wv::environmentCompletedHandler, [&w](uintptr_t r, uintptr_t e) {
+    return onEnvironmentCompleted(w, resultOf(r), asObject(e));
+  });
   setRuntimeEnvironment(true);
   HRESULT hr = w.create ? w.create(true, 0, wide(w.userData).c_str(), nullptr, reinterpret_cast<IUnknown*>(envDone)) : E_FAIL;
   if (hr != S_OK) setRuntimeEnvironment(false);
@@ -316,6 +360,10 @@ appWin& theWin() {
 }
 appWin* currentWin() { return current.load(); }
 
+void useFailureClock(std::function<ProcessFailures::clock::time_point()> now) {
+  failureClock() = now ? std::move(now) : [] { return ProcessFailures::clock::now(); };
+}
+
 void appWin::runFailure() {
   if (auto action = std::exchange(failed, nullptr)) action();
 }
@@ -329,14 +377,21 @@ void appWin::giveUp() {
 void appWin::recreate() {
   // The runtime has closed the old view; its objects are released and a new environment made in
   // the same window, which loads the address the old view was on.
-  webview.reset();
-  controller.reset();
-  environment.reset();
-  view = ViewStart{};
-  loaded = false;
+  newView();
   failed = [this] { giveUp(); };
   SetTimer(hwnd, kCreateTimer, kViewTimeLimitMs, nullptr);
   if (createEnvironment(*this) != S_OK) runFailure();
+}
+
+void appWin::retryView() {
+  if (view.failed() || ready() || !failed) return;  // the time limit or the window's end came first
+  HRESULT hr = createEnvironment(*this);
+  if (hr == S_OK) return;
+  switch (view.environmentCompleted(hr, false)) {
+    case ViewStart::Step::retry: armRetry(*this); break;
+    case ViewStart::Step::fail: runFailure(); break;
+    default: break;
+  }
 }
 
 void appWin::post(std::string text) {
@@ -387,7 +442,7 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
   // comes through the message loop, after all of that.
   w.failed = [&w] { w.giveUp(); };
   SetTimer(hwnd, kCreateTimer, kViewTimeLimitMs, nullptr);
-  w.userData = joinPath(baseDir(), "webview");
+  w.userData = userDataFolder(baseDir(), {knownLocalAppData()}, remoteFolder);
   (void)createFolder(w.userData);
 
   // The runtime stays loaded until the process ends: its objects and threads outlive the window.
@@ -404,9 +459,13 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
   if (!spec.fixed) {
     taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     quitMessage = RegisterWindowMessageW(kQuitMessage);
-    // Registered messages come from other processes of this user: let them through the filter
-    // an elevated or low-integrity window would otherwise apply.
-    ChangeWindowMessageFilterEx(hwnd, quitMessage, MSGFLT_ALLOW, nullptr);
+    // These come from other processes of this user: let them through the filter an elevated
+    // window would otherwise apply to a normal sender (User Interface Privilege Isolation; users
+    // run the program as administrator so its keys work in elevated games). A later start's
+    // link (WM_COPYDATA, whose address is checked before use) and Explorer's restart
+    // (TaskbarCreated, for the tray icon) would be lost otherwise.
+    for (UINT message : {quitMessage.load(), taskbarCreated.load(), UINT(WM_COPYDATA)})
+      ChangeWindowMessageFilterEx(hwnd, message, MSGFLT_ALLOW, nullptr);
     // Closing hides from now on, but the icon itself waits until the first page is asked for:
     // the shell's part of adding it would otherwise delay that page.
     w.tray = w.trayPending = true;

@@ -13,6 +13,12 @@ void failBox(StartEnv& env, const Error& e) {
   env.box(std::string(message(env.lang(), "fail")) + e.text(), kMbIconError);
 }
 
+// The installed copy that does not start (a scanner holding the file just written, a policy that
+// blocks it) would otherwise end the setup with no word: the failure box gives the system's reason.
+void startInstalled(StartEnv& env, const std::string& target) {
+  if (auto r = env.startInstalled(target); !r) failBox(env, r.error());
+}
+
 // Installs with a desktop shortcut and opens the launcher in the browser; the failure box otherwise.
 void installForBrowser(StartEnv& env, const std::string& target) {
   auto r = env.install(true, false);
@@ -60,11 +66,11 @@ int startUp(const std::vector<std::string>& args, StartEnv& env) {
       // the silent installation and the browser.
       SetupOutcome setup = env.setupFlow(target);
       if (!setup.shown) installForBrowser(env, target);
-      else if (setup.launched) env.startInstalled(target);
+      else if (setup.launched) startInstalled(env, target);
     } else if (runtime) {
       auto r = env.install(false, false);
       if (!r) failBox(env, r.error());
-      else env.startInstalled(target);
+      else startInstalled(env, target);
     } else {
       installForBrowser(env, target);
     }

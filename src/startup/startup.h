@@ -40,7 +40,8 @@ class StartEnv {
   // The setup window; what became of it decides what follows.
   virtual SetupOutcome setupFlow(const std::string& target) = 0;
   virtual std::expected<bool, Error> install(bool desktop, bool autostart) = 0;  // fresh
-  virtual void startInstalled(const std::string& target) = 0;
+  // The installed copy, which may fail to start (a scanner still holds the new file).
+  virtual std::expected<void, Error> startInstalled(const std::string& target) = 0;
   virtual void launch(const std::string& target, bool welcome) = 0;
   virtual int box(const std::string& text, unsigned flags) = 0;
   virtual void writeWeb() = 0;

@@ -97,11 +97,11 @@ SetupOutcome WinStartEnv::setupFlow(const std::string& target) { return bh::setu
 
 std::expected<bool, Error> WinStartEnv::install(bool desktop, bool autostart) { return bh::install(desktop, autostart); }
 
-void WinStartEnv::startInstalled(const std::string& target) {
+std::expected<void, Error> WinStartEnv::startInstalled(const std::string& target) {
   std::string exe = installedExe();
   Args args;
   if (!target.empty()) args = {"--open", target};
-  (void)startProgram(exe, args);
+  return startProgram(exe, args);
 }
 
 void WinStartEnv::launch(const std::string& target, bool welcome) { bh::launch(target, welcome); }

@@ -29,7 +29,7 @@ class WinStartEnv : public StartEnv {
   void uninstall() override;
   SetupOutcome setupFlow(const std::string& target) override;
   std::expected<bool, Error> install(bool desktop, bool autostart) override;
-  void startInstalled(const std::string& target) override;
+  std::expected<void, Error> startInstalled(const std::string& target) override;
   void launch(const std::string& target, bool welcome) override;
   int box(const std::string& text, unsigned flags) override;
   void writeWeb() override;

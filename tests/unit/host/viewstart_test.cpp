@@ -45,5 +45,45 @@ TEST(ViewStart, TimeLimitWinsOverALateRuntime) {
   EXPECT_FALSE(v.ready());
 }
 
+// The two passing results are tried again, from the environment, with growing waits of about 3 s
+// in all; the retry after the last one fails. Any other result fails at once.
+TEST(ViewStart, TransientResultsAreTriedAgainAFewTimes) {
+  for (int32_t transient : {kCreateInvalidState, kCreateBusy}) {
+    for (bool atController : {false, true}) {
+      ViewStart v;
+      unsigned waited = 0;
+      auto attempt = [&] {
+        if (!atController) return v.environmentCompleted(transient, false);
+        EXPECT_EQ(v.environmentCompleted(0, true), Step::createController);
+        return v.controllerCompleted(transient, false);
+      };
+      for (int i = 1; i <= ViewStart::kRetries; ++i) {
+        ASSERT_EQ(attempt(), Step::retry) << i;
+        EXPECT_EQ(v.retryDelayMs(), 500u * i);
+        waited += v.retryDelayMs();
+        EXPECT_FALSE(v.failed());
+      }
+      EXPECT_EQ(waited, 3000u);
+      EXPECT_EQ(attempt(), Step::fail) << "the failure stays after the last retry";
+      EXPECT_TRUE(v.failed());
+    }
+  }
+  ViewStart recovers;
+  EXPECT_EQ(recovers.environmentCompleted(kCreateBusy, false), Step::retry);
+  EXPECT_EQ(recovers.environmentCompleted(0, true), Step::createController);
+  EXPECT_EQ(recovers.controllerCompleted(kCreateInvalidState, false), Step::retry);
+  EXPECT_EQ(recovers.environmentCompleted(0, true), Step::createController);
+  EXPECT_EQ(recovers.controllerCompleted(0, true), Step::setUp);
+  EXPECT_TRUE(recovers.ready());
+
+  ViewStart late;  // the time limit ends the retries too
+  EXPECT_EQ(late.environmentCompleted(kCreateBusy, false), Step::retry);
+  EXPECT_EQ(late.timeLimit(), Step::fail);
+  EXPECT_EQ(late.environmentCompleted(kCreateBusy, false), Step::none);
+
+  EXPECT_FALSE(transientCreateResult(kFail));
+  EXPECT_FALSE(transientCreateResult(int32_t(0x80070005))) << "access denied does not pass by itself";
+}
+
 }  // namespace
 }  // namespace bh

@@ -13,6 +13,7 @@ struct Recorder : StartEnv {
   SetupOutcome setup{true, false};
   std::string nameServer, selfServer, language = "en";
   std::optional<Error> installError;
+  std::optional<Error> startError;
   std::vector<std::string> log;
 
   bool packaged() override { return isPackaged; }
@@ -32,7 +33,11 @@ struct Recorder : StartEnv {
     if (installError) return std::unexpected(*installError);
     return !installed;
   }
-  void startInstalled(const std::string& t) override { log.push_back("startInstalled " + t); }
+  std::expected<void, Error> startInstalled(const std::string& t) override {
+    log.push_back("startInstalled " + t);
+    if (startError) return std::unexpected(*startError);
+    return {};
+  }
   void launch(const std::string& t, bool welcome) override { log.push_back("launch " + t + " " + std::to_string(welcome)); }
   int box(const std::string& text, unsigned flags) override {
     log.push_back("box " + std::to_string(flags) + " " + text);
@@ -147,6 +152,20 @@ TEST(StartUp, WhatFollowsTheSetupWindow) {
   r.installError = Error{"create folder", "C:\\B", "Access is denied."};
   EXPECT_EQ(start(r, {kLink}), (Log{"setup " + kTarget, "install 10",
                                    "box 16 The app could not be installed in your apps folder:\n\ncreate folder C:\\B: Access is denied."}));
+}
+
+// The installed copy does not start, after the setup window or after a silent update: the
+// failure box, with the system's reason.
+TEST(StartUp, AnInstalledCopyThatDoesNotStartSaysWhy) {
+  Recorder r;
+  r.installedRun = false;
+  r.startError = Error{"start", "C:\\B\\Brenthollow.exe", "The process cannot access the file because it is being used by another process."};
+  const std::string box = "box 16 The app could not be installed in your apps folder:\n\nstart C:\\B\\Brenthollow.exe: The "
+                          "process cannot access the file because it is being used by another process.";
+  r.setup = {true, true};
+  EXPECT_EQ(start(r, {kLink}), (Log{"setup " + kTarget, "startInstalled " + kTarget, box}));
+  r.installed = true;
+  EXPECT_EQ(start(r, {kLink}), (Log{"install 00", "startInstalled " + kTarget, box}));
 }
 
 TEST(StartUp, FailedInstallShowsTheErrorAndStartsNothing) {

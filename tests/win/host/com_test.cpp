@@ -12,29 +12,32 @@ namespace {
 
 TEST(ComHandler, AnswersComAndReachesItsCallback) {
   uintptr_t seenFirst = 0, seenSecond = 0;
-  comHandler* h = newHandler([&](uintptr_t a, uintptr_t b) -> uintptr_t {
+  comHandler* h = newHandler(wv::processFailedHandler, [&](uintptr_t a, uintptr_t b) -> uintptr_t {
     seenFirst = a;
     seenSecond = b;
     return 0x1234;
   });
   auto* unknown = reinterpret_cast<IUnknown*>(h);
-  // The marshalling interfaces are refused, so COM never treats the object as a proxy.
-  const GUID marshal{0x00000003, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-  const GUID stdMarshalInfo{0x00000018, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-  const GUID externalConnection{0x00000019, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-  const GUID identityUnmarshal{0x0000001B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-  for (const GUID& id : {marshal, stdMarshalInfo, externalConnection, identityUnmarshal}) {
-    void* out = h;
-    EXPECT_EQ(unknown->QueryInterface(id, &out), E_NOINTERFACE);
-    EXPECT_EQ(out, nullptr);
-  }
-  // Anything else (the handler interfaces, IUnknown, IAgileObject) is the object itself.
-  const GUID other{0x00000003, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x47}};
-  for (const GUID& id : {IID_IUnknown, other}) {
+  // What it is: IUnknown, IAgileObject and the one handler interface it implements.
+  const GUID agile{0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
+  for (const GUID& id : {IID_IUnknown, agile, wv::processFailedHandler}) {
     void* out = nullptr;
     EXPECT_EQ(unknown->QueryInterface(id, &out), S_OK);
     EXPECT_EQ(out, h);
   }
+  // Nothing else: not the marshalling interfaces, so COM never treats the object as a proxy, and
+  // not another handler interface, which it does not implement.
+  const GUID marshal{0x00000003, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  const GUID stdMarshalInfo{0x00000018, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  const GUID externalConnection{0x00000019, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  const GUID identityUnmarshal{0x0000001B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  for (const GUID& id : {marshal, stdMarshalInfo, externalConnection, identityUnmarshal, wv::navigationStartingHandler,
+                         wv::environmentCompletedHandler}) {
+    void* out = h;
+    EXPECT_EQ(unknown->QueryInterface(id, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+  }
+  EXPECT_EQ(unknown->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
   EXPECT_EQ(unknown->AddRef(), 1u);
   EXPECT_EQ(unknown->Release(), 1u);
   using Invoke = HRESULT(STDMETHODCALLTYPE*)(void*, uintptr_t, uintptr_t);

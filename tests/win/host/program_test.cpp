@@ -81,6 +81,12 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "user-data folder exists",
       "AddRef environment",
       "CreateCoreWebView2Controller window",
+      // The runtime's settings are still there for the browser process and the controller.
+      "controller env WEBVIEW2_DEFAULT_BACKGROUND_COLOR=FF0B0D12",
+      "controller env WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--autoplay-policy=no-user-gesture-required "
+      "--disable-background-timer-throttling --disable-renderer-backgrounding "
+      "--disable-backgrounding-occluded-windows "
+      "--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,IntensiveWakeUpThrottling",
       "AddRef controller",
       "get_CoreWebView2",
       "get_Settings",
@@ -97,6 +103,7 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "add_ContentLoading",
       "put_Bounds 5 5 1275 815",
       "put_IsVisible 1",
+      "MoveFocus 0",  // the window is active: the page gets the keys at once
       "Navigate " + stage.launcher(),
   };
   auto calls = stage.calls();
@@ -436,7 +443,8 @@ TEST_F(Program, LengthsFollowTheDpi) {
 }
 
 // A redirected profile: the program runs from a network share, loads its own page from there and
-// hears it (the page's "quit" ends it).
+// hears it (the page's "quit" ends it). The runtime's profile stays on a local disk: the runtime
+// is not made for a user-data folder on a network drive.
 TEST(ProgramOnAShare, RunsFromTheShareAndHearsItsOwnPage) {
   ScratchDir share("host", networkShare());
   Stage stage(share / "local");
@@ -447,6 +455,20 @@ TEST(ProgramOnAShare, RunsFromTheShareAndHearsItsOwnPage) {
   EXPECT_TRUE(fileExists(joinPath(stage.base, "app\\index.html")));
   stage.standIn("message " + stage.launcher() + " quit");
   EXPECT_EQ(program.wait(10000), 0) << "the launcher page was not heard";
+  const std::string created = "CreateWebViewEnvironmentWithOptionsInternal 1 0 ";
+  auto c = stage.calls();
+  auto at = std::find_if(c.begin(), c.end(), [&](const std::string& l) { return l.starts_with(created); });
+  ASSERT_NE(at, c.end());
+  std::string logged = at->substr(created.size(), at->size() - created.size() - std::string(" null").size());
+  std::string folder;  // the stand-in escapes backslashes in its log
+  for (std::size_t i = 0; i < logged.size(); ++i) {
+    folder += logged[i];
+    if (logged[i] == '\\' && i + 1 < logged.size() && logged[i + 1] == '\\') ++i;
+  }
+  EXPECT_TRUE(folder.size() > 3 && folder[1] == ':' && folder[2] == '\\') << "on a local drive: " << folder;
+  EXPECT_TRUE(folder.ends_with("\\Brenthollow\\webview")) << folder;
+  EXPECT_FALSE(folder.starts_with(stage.base)) << folder;
+  EXPECT_TRUE(stage.logged("user-data folder exists"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/process_win.h"
 #include "fixture.h"
+#include "host/failures_testing.h"
 #include "host/host.h"
 
 namespace bh::test {
@@ -33,8 +34,23 @@ class Window : public ::testing::Test {
     if (driver.joinable()) driver.join();
   }
   std::vector<std::string> calls() { return stage().calls(); }
+  std::size_t count(const std::string& line) {
+    auto c = calls();
+    return std::size_t(std::count(c.begin(), c.end(), line));
+  }
+  std::size_t countStarting(const std::string& prefix) {
+    auto c = calls();
+    return std::size_t(std::count_if(c.begin(), c.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+  }
   std::thread driver;
 };
+
+// The runtime's settings in this process's environment: none once the view has its controller.
+std::string runtimeVariable(const wchar_t* name) {
+  wchar_t buf[1024];
+  return GetEnvironmentVariableW(name, buf, 1024) ? narrow(buf) : "<unset>";
+}
+const std::string kBackground = "WEBVIEW2_DEFAULT_BACKGROUND_COLOR=FF0B0D12";
 
 TEST_F(Window, TextsQueuedBeforeTheViewIsReadyFollowTheFirstNavigationInOrder) {
   stage().script("controller hold\n");
@@ -160,7 +176,7 @@ TEST_F(Window, ProcessFailuresRecoverThenFallBack) {
     EXPECT_EQ(pageGone, 2);
     EXPECT_TRUE(stage().waitLogged("Navigate " + voice)) << "the new view loads the address the old one was on";
     EXPECT_TRUE(stage().waitLogged("commit " + voice));
-    stage().standIn("fail 2");
+    stage().standIn("fail 1");
   });
   EXPECT_FALSE(runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {.pageGone = [&] { ++pageGone; }}))
       << "three failures within a minute end in the failure path";
@@ -170,9 +186,99 @@ TEST_F(Window, ProcessFailuresRecoverThenFallBack) {
   auto c = calls();
   EXPECT_EQ(std::count_if(c.begin(), c.end(), [](const std::string& l) { return l.starts_with("CreateWebViewEnvironment"); }), 2);
   EXPECT_EQ(std::count(c.begin(), c.end(), "add_ProcessFailed"), 2) << "registered again on the new view";
+  // The browser process of the new view starts with its controller, and the background colour is
+  // read per controller: both controllers saw the runtime's settings, and nothing else keeps them.
+  EXPECT_EQ(count("controller env " + kBackground), 2u);
+  EXPECT_EQ(countStarting("controller env WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--autoplay-policy"), 2u);
+  EXPECT_EQ(runtimeVariable(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR"), "<unset>");
+  EXPECT_EQ(runtimeVariable(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"), "<unset>");
   EXPECT_EQ(stage().faults(), std::vector<std::string>{});
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The view comes up in a window that is already active, at the start and after a recreate: the
+// focus moves into it then, so the page has the keys without a click.
+TEST_F(Window, FocusMovesIntoTheViewThatComesUpInAnActiveWindow) {
+  const std::string launcher = stage().launcher();
+  std::atomic<bool> active{false};
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    active = GetForegroundWindow() == hostWindow();
+    stage().standIn("fail 0");
+    EXPECT_TRUE(waitFor([&] { return count("commit " + launcher) == 2; }, 10000));
+    stage().standIn("message " + launcher + " quit");
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, false}, {}));
+  driver.join();
+  ASSERT_TRUE(active) << "the shown window is the active one";
+  // Each view: made visible, focused, then loaded; before the view there was nothing to focus.
+  auto c = calls();
+  std::vector<std::string> order;
+  for (auto& l : c)
+    if (l == "put_IsVisible 1" || l == "MoveFocus 0" || l == "Navigate " + launcher) order.push_back(l);
+  EXPECT_EQ(order, (std::vector<std::string>{"put_IsVisible 1", "MoveFocus 0", "Navigate " + launcher, "put_IsVisible 1",
+                                             "MoveFocus 0", "Navigate " + launcher}));
+}
+
+// The renderer hangs on a busy machine: the runtime reports it every few seconds. The test drives
+// the clock the reports are timed by, so forty seconds of reports take none. Nothing happens for
+// the first thirty seconds, then the page is reloaded once, and however long it lasts the window
+// never gives up for it.
+TEST_F(Window, AHangReportedForFortySecondsReloadsOnceAndNeverFallsBack) {
+  const std::string launcher = stage().launcher();
+  const std::string voice = "https://voice.example/g/1/voice";
+  std::atomic<int> pageGone{0};
+  std::atomic<int> at{0};
+  const auto zero = ProcessFailures::clock::now();
+  useFailureClock([&] { return zero + std::chrono::seconds(at.load()); });
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    ASSERT_EQ(stage().standIn("navigate " + voice), 1);
+    for (int s = 0; s <= 40; s += 5) {
+      at = s;
+      ASSERT_EQ(stage().standIn("fail 2"), 1);
+      // The report is handled inside the sent command: its reload, if any, is already logged.
+      EXPECT_EQ(count("Reload"), s < 30 ? 0u : 1u) << "after the report at " << s << " s";
+      EXPECT_EQ(pageGone, s < 30 ? 0 : 1) << "the call ends only with the reload";
+    }
+    stage().standIn("message " + launcher + " quit");
+  });
+  bool ok = runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {.pageGone = [&] { ++pageGone; }});
+  driver.join();
+  useFailureClock(nullptr);
+  EXPECT_TRUE(ok) << "no fallback for a hang";
+  EXPECT_EQ(countStarting("CreateWebViewEnvironment"), 1u);
+  EXPECT_EQ(stage().faults(), std::vector<std::string>{});
+}
+
+// The runtime's passing creation failures (another copy still holds the user-data folder; the old
+// browser processes were just ended) are tried again, from a new environment, after a short wait
+// each; with the runtime's settings present at each try. A failure that does not pass ends in
+// the failure path after the last retry.
+TEST_F(Window, TransientCreationFailuresAreTriedAgain) {
+  const std::string launcher = stage().launcher();
+  stage().script("environment fail 800700AA 1\ncontroller fail 8007139F 1\n");
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher, 20000));
+    stage().standIn("message " + launcher + " quit");
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {}));
+  driver.join();
+  EXPECT_TRUE(stage().logged("environment failed 0x800700AA"));
+  EXPECT_TRUE(stage().logged("controller failed 0x8007139F"));
+  EXPECT_EQ(countStarting("CreateWebViewEnvironment"), 3u) << "the first, then one after each failure";
+  EXPECT_EQ(countStarting("CreateCoreWebView2Controller"), 2u);
+  EXPECT_EQ(count("env " + kBackground), 3u) << "set at each environment's creation";
+  EXPECT_EQ(count("controller env " + kBackground), 2u) << "and still at each controller's";
+  EXPECT_EQ(runtimeVariable(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR"), "<unset>");
+
+  DeleteFileW(wide(joinPath(stage().runtime, "log.txt")).c_str());
+  stage().script("environment fail 8007139F 99\n");
+  EXPECT_FALSE(runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {}));
+  EXPECT_EQ(countStarting("CreateWebViewEnvironment"), 4u) << "three retries, then the failure path";
+  EXPECT_FALSE(hostWindow());
+  EXPECT_EQ(runtimeVariable(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR"), "<unset>");
 }
 
 // A document that draws no caption of its own (here an external site) gets the host's strip at
@@ -232,6 +338,55 @@ TEST_F(Window, SessionEndCleansUpAndTheQuitMessageEndsTheWindow) {
   EXPECT_EQ(cleanUps, 1);
   EXPECT_FALSE(hostWindow());
   EXPECT_TRUE(stage().logged("Close"));
+  EXPECT_EQ(stage().faults(), std::vector<std::string>{});
+}
+
+// An installer's Restart Manager asks the program to close (ENDSESSION_CLOSEAPP): nothing ends the
+// process for it, so the window ends the clean way, as "quit" does, and the installer can go on.
+TEST_F(Window, TheRestartManagersCloseEndsTheWindow) {
+  const std::string launcher = stage().launcher();
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    HWND w = hostWindow();
+    EXPECT_TRUE(SendMessageW(w, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP));
+    SendMessageW(w, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, true}, {}));
+  driver.join();
+  EXPECT_FALSE(hostWindow());
+  EXPECT_TRUE(stage().logged("Close"));
+  EXPECT_EQ(stage().faults(), std::vector<std::string>{});
+}
+
+// Log-off ends the runtime's browser once the session may end: that exit is not recovered from
+// (no new view, nor the browser fallback) while the end stands; a called-off end makes the view
+// again.
+TEST_F(Window, ABrowserExitWhileTheSessionMayEndIsLeftAlone) {
+  const std::string launcher = stage().launcher();
+  std::atomic<int> pageGone{0}, cleanUps{0};
+  driver = std::thread([&] {
+    ASSERT_TRUE(stage().waitLogged("commit " + launcher));
+    HWND w = hostWindow();
+    EXPECT_TRUE(SendMessageW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    stage().standIn("fail 0");
+    EXPECT_EQ(countStarting("CreateWebViewEnvironment"), 1u);
+    SendMessageW(w, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // called off: the closed view comes back
+    EXPECT_TRUE(waitFor([&] { return count("commit " + launcher) == 2; }, 10000)) << "recovered";
+
+    EXPECT_TRUE(SendMessageW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    stage().standIn("fail 0");
+    stage().standIn("fail 0");
+    stage().standIn("fail 0");  // three exits within a minute would otherwise end in the fallback
+    SendMessageW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(cleanUps, 1);
+    PostMessageW(w, RegisterWindowMessageW(L"Brenthollow.Quit"), 0, 0);
+  });
+  EXPECT_TRUE(runWindow({"Brenthollow", launcher, 1280, 820, false, true},
+                        {.sessionEnd = [&] { ++cleanUps; }, .pageGone = [&] { ++pageGone; }}))
+      << "no fallback while the session ends";
+  driver.join();
+  EXPECT_EQ(countStarting("CreateWebViewEnvironment"), 2u) << "only the called-off end made a new view";
+  EXPECT_EQ(pageGone, 1);
   EXPECT_EQ(stage().faults(), std::vector<std::string>{});
 }
 

@@ -123,6 +123,14 @@ TEST_F(StartPaths, DownloadedCopyWithRuntime) {
   // An installed copy exists: update it silently and hand over.
   writeFile(installed, "old").value();
   EXPECT_EQ(start(copy, ""), (std::vector<std::string>{"install desktop=0 autostart=0", "startInstalled https://a.b/g/12/voice"}));
+  // The installed copy does not start (here it is no program at all; in the field a scanner may
+  // still hold the new file): the failure box names it and gives the system's reason.
+  auto lines = start(copy, "", {"BH_TRACE_START=real", "LANG=en_US.UTF-8"});
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "startInstalled https://a.b/g/12/voice");
+  const std::string box = "box 16 The app could not be installed in your apps folder:\\n\\nstart " + installed + ": ";
+  EXPECT_TRUE(lines[2].starts_with(box)) << lines[2];
+  EXPECT_GT(lines[2].size(), box.size() + 5) << "the system's reason follows";
 }
 
 // The hand-over to the installed copy: whatever quotes, blanks and backslashes the target holds,

@@ -26,12 +26,12 @@ int wmain(int argc, wchar_t** argv) {
                               nullptr, wc.hInstance, nullptr);
   std::wstring address = argv[2];
   IUnknown* webview = nullptr;
-  comHandler* controllerDone = newHandler([&](uintptr_t, uintptr_t c) -> uintptr_t {
+  comHandler* controllerDone = newHandler(wv::controllerCompletedHandler, [&](uintptr_t, uintptr_t c) -> uintptr_t {
     vcall(object(c), wv::getCoreWebView2, &webview);
     if (webview) vcall(webview, wv::navigate, address.c_str());
     return S_OK;
   });
-  comHandler* environmentDone = newHandler([&](uintptr_t, uintptr_t e) -> uintptr_t {
+  comHandler* environmentDone = newHandler(wv::environmentCompletedHandler, [&](uintptr_t, uintptr_t e) -> uintptr_t {
     vcall(object(e), wv::createController, hwnd, reinterpret_cast<IUnknown*>(controllerDone));
     return S_OK;
   });

@@ -24,9 +24,10 @@ class TraceEnv : public bh::WinStartEnv {
     if (bh::envVar("BH_TRACE_INSTALL") == "fail") return std::unexpected(bh::Error{"write", "C:\\x\\y", "Access is denied."});
     return true;
   }
-  void startInstalled(const std::string& t) override {
+  std::expected<void, bh::Error> startInstalled(const std::string& t) override {
     line("startInstalled " + t);
-    if (bh::envVar("BH_TRACE_START") == "real") WinStartEnv::startInstalled(t);
+    if (bh::envVar("BH_TRACE_START") == "real") return WinStartEnv::startInstalled(t);
+    return {};
   }
   void launch(const std::string& t, bool welcome) override { line("launch " + t + " welcome=" + flag(welcome)); }
   int box(const std::string& text, unsigned flags) override {

@@ -7,7 +7,14 @@
 //                 environment ok|fail|null|never|hold
 //                 controller ok|fail|null|never|hold
 //               "hold" waits for the control command "release"; "never" never answers.
+//               "fail" completes with E_FAIL; "fail <hresult> <n>" completes the first n
+//               creations of this log with that result (hexadecimal) and the later ones as "ok",
+//               as the runtime answers while another copy still holds the user-data folder
+//               (0x800700AA) or right after its old browser processes were ended (0x8007139F).
 //   log.txt     every call the program makes, one line each: "<FILETIME> <call> <arguments>".
+//               The runtime's WEBVIEW2_* settings are logged as the environment holds them when
+//               an environment is made ("env NAME=value") and when a controller is made
+//               ("controller env NAME=value"), the two moments the runtime reads them.
 //
 // Page events are raised on the program's window thread, inside its message loop: the tests send
 // commands (UTF-8) by WM_COPYDATA to the message-only window of class "BhStandInControl" whose
@@ -26,7 +33,10 @@
 //                                 browser process, closes the view first: from then on its calls
 //                                 fail, as the runtime documents, until a new environment is made.
 //                                 Kinds 1 and 2 (the page's renderer) leave it open; Reload loads
-//                                 the current address again.
+//                                 the current address again. Kind 2, RENDER_PROCESS_UNRESPONSIVE,
+//                                 is what the runtime raises again every few seconds for as long
+//                                 as one hang lasts (CoreWebView2ProcessFailedKind): a test sends
+//                                 it once per report.
 //   release                       completes a held creation
 //
 // Like the runtime, it is strict about the calling convention: every slot is a typed function,
@@ -102,6 +112,33 @@ void log(std::string line) {
   DWORD done;
   WriteFile(f, out.data(), DWORD(out.size()), &done, nullptr);
   CloseHandle(f);
+}
+
+std::string hex(HRESULT hr) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%08lX", (unsigned long)uint32_t(hr));
+  return text;
+}
+
+// How many lines of this log begin with `prefix` (after the time stamp).
+int loggedCount(const std::string& prefix) {
+  HANDLE f = CreateFileW((folder + L"log.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 0;
+  std::string text;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(f);
+  int n = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::size_t sp = text.find(' ', pos);
+    if (sp < end && text.compare(sp + 1, prefix.size(), prefix) == 0) ++n;
+    pos = end + 1;
+  }
+  return n;
 }
 
 std::string scriptValue(const std::string& key, const std::string& fallback) {
@@ -495,6 +532,8 @@ HRESULT STDMETHODCALLTYPE putBounds(Obj*, RECT r) {
     SetWindowPos(viewWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   return S_OK;
 }
+// ICoreWebView2Controller slot 12, MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON): 0 programmatic,
+// 1 next, 2 previous.
 HRESULT STDMETHODCALLTYPE moveFocus(Obj*, int reason) {
   log("MoveFocus " + std::to_string(reason));
   return S_OK;
@@ -538,14 +577,41 @@ LRESULT CALLBACK viewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
+std::vector<std::string> words(const std::string& s);
+
+// A "fail" script's result for the creation that `logPrefix` counts, or S_OK once its count of
+// failures is used up.
+HRESULT scriptedFailure(const std::string& mode, const std::string& logPrefix) {
+  std::vector<std::string> w = words(mode);
+  if (w.empty() || w[0] != "fail") return S_OK;
+  if (w.size() < 3) return E_FAIL;
+  HRESULT hr = HRESULT(std::stoul(w[1], nullptr, 16));
+  return loggedCount(logPrefix) <= std::stoi(w[2]) ? hr : S_OK;
+}
+
 void finishController(const std::string& mode) {
-  if (mode == "fail") return complete(controllerHandler, E_FAIL, nullptr);
+  if (HRESULT hr = scriptedFailure(mode, "CreateCoreWebView2Controller "); hr != S_OK) {
+    // The runtime leaves nothing of a controller it could not make.
+    if (viewWindow) DestroyWindow(viewWindow);
+    viewWindow = nullptr;
+    log("controller failed " + hex(hr));
+    return complete(controllerHandler, hr, nullptr);
+  }
   if (mode == "null") return complete(controllerHandler, S_OK, nullptr);
   complete(controllerHandler, S_OK, &controller);
 }
 
+// The runtime reads these from the environment: the browser's arguments when the browser process
+// starts (with the first controller), the background colour for each controller it makes.
+void logRuntimeVariables(const std::string& when) {
+  wchar_t buf[32768];
+  for (const wchar_t* name : {L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"})
+    log(when + " env " + utf8(name) + "=" + (GetEnvironmentVariableW(name, buf, 32768) ? utf8(buf) : "<unset>"));
+}
+
 HRESULT STDMETHODCALLTYPE createController(Obj*, HWND parent, void* handler) {
   log("CreateCoreWebView2Controller " + std::string(IsWindow(parent) ? "window" : "no-window"));
+  logRuntimeVariables("controller");
   if (!handler) return E_POINTER;
   controllerHandler = handler;
   WNDCLASSW wc{};
@@ -593,7 +659,10 @@ Table<24> settingsTable =
 
 void finishEnvironment() {
   std::string mode = scriptValue("environment", "ok");
-  if (mode == "fail") return complete(environmentHandler, E_FAIL, nullptr);
+  if (HRESULT hr = scriptedFailure(mode, "CreateWebViewEnvironmentWithOptionsInternal "); hr != S_OK) {
+    log("environment failed " + hex(hr));
+    return complete(environmentHandler, hr, nullptr);
+  }
   if (mode == "null") return complete(environmentHandler, S_OK, nullptr);
   complete(environmentHandler, S_OK, &environment);
 }
