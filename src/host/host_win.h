@@ -54,6 +54,9 @@ struct appWin {
   ProcessFailures failures;        // the runtime's recent process failures
   bool gaveUp = false;             // the window ended in the failure path
   std::string lastAddress;         // where the view's latest navigation went
+  std::string lastCommitted;       // the latest top document that committed (not an error page)
+  bool webview18 = false;          // the runtime reports external-scheme launches (ICoreWebView2_18)
+  std::string stripHost;           // the host name the caption strip shows
   // A document has finished loading in the view. Texts wait for it: the runtime drops a text
   // whose document is navigated away from, and right after the first Navigate it would be.
   bool loaded = false;

@@ -38,6 +38,8 @@ struct Routes {
   // Not a page message either: the page's renderer or the whole runtime failed, and what the page
   // had asked for (ducking, keys, the overlay) must end as if it had said so.
   std::function<void()> pageGone;
+  // Not a page message: the main window lost activation (another program has the keyboard).
+  std::function<void()> deactivated;
 };
 
 enum class Routed { dropped, window, hotkey, steam, owner };

@@ -1,5 +1,7 @@
 #include "host/trust.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "base/url.h"
 
@@ -59,8 +61,21 @@ std::optional<std::string> localPathOf(std::string_view address) {
   return path;
 }
 
+namespace {
+
+// The address up to its query or fragment: what a voice link's path is read from.
+std::string_view beforeQuery(std::string_view address) {
+  return address.substr(0, address.find_first_of("?#"));
+}
+
+}  // namespace
+
 std::string httpsOrigin(std::string_view address) {
-  auto u = parseUrl(address);
+  if (!startsWithFold(address, "https://")) return {};
+  // The authority alone: it ends at the first "/", "?" or "#" (a "\" too, as browsers read it).
+  std::string_view rest = address.substr(8);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+  auto u = parseUrl("https://" + std::string(authority));
   if (!u || u->scheme != "https" || u->host.empty()) return {};
   std::string host = asciiLower(u->host);
   if (host.ends_with(":443")) host.resize(host.size() - 4);
@@ -69,9 +84,28 @@ std::string httpsOrigin(std::string_view address) {
   return "https://" + host;
 }
 
+std::string displayHost(std::string_view address) {
+  std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  std::string scheme = asciiLower(address.substr(0, colon));
+  if (!std::ranges::all_of(scheme, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }))
+    return {};
+  std::string_view rest = address.substr(colon + 1);
+  if (!rest.starts_with("//")) return scheme;
+  rest.remove_prefix(2);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+  auto u = parseUrl(scheme + "://" + std::string(authority));
+  if (!u || u->host.empty()) return scheme;
+  std::string host = asciiLower(u->host);
+  if (host.front() != '[') host = host.substr(0, host.find(':'));
+  else host = host.substr(0, host.find(']') + 1);
+  return host;
+}
+
 bool isVoiceLink(std::string_view address) {
   if (httpsOrigin(address).empty()) return false;
-  auto u = parseUrl(address);
+  auto u = parseUrl(beforeQuery(address));
+  if (!u) return false;
   std::string_view p = u->path;
   if (p.ends_with('/')) p.remove_suffix(1);
   if (!p.ends_with("/voice")) return false;
@@ -96,73 +130,106 @@ bool PageTrust::isLauncher(std::string_view address) const {
   return path && app_.size() > 1 && equalFold(*path, app_ + "index.html");
 }
 
+bool PageTrust::trustedOrigin(std::string_view address) const {
+  if (topError_ || voiceOrigin_.empty()) return false;
+  return httpsOrigin(address) == voiceOrigin_;
+}
+
 Sender PageTrust::senderOf(std::string_view source) const {
+  // The runtime's error page shows at the address that failed: it is nobody's page.
+  if (topError_) return Sender::untrusted;
   if (auto path = localPathOf(source); path && setup_.size() > 1 && equalFold(*path, setup_ + "setup.html"))
     return Sender::setupPage;
   if (inside(source, app_) || inside(source, setup_)) return Sender::page;
-  std::string origin = httpsOrigin(source);
-  if (!origin.empty() && origin == voiceOrigin_) return Sender::page;
+  if (trustedOrigin(source)) return Sender::page;
   return Sender::untrusted;
 }
 
-bool PageTrust::isVoicePage(std::string_view address) const {
-  std::string origin = httpsOrigin(address);
-  return !origin.empty() && origin == voiceOrigin_;
+bool PageTrust::isVoicePage(std::string_view address) const { return trustedOrigin(address); }
+
+bool PageTrust::voiceShowing() const { return trustedOrigin(top_); }
+
+bool PageTrust::ownShowing() const { return senderOf(top_) != Sender::untrusted; }
+
+bool PageTrust::historyStepAllowed(NavKind kind, bool userInitiated) const {
+  return !(kind == NavKind::backOrForward && userInitiated && voiceShowing());
 }
 
-bool PageTrust::opening(std::string_view source, std::string_view text) {
-  if (!text.starts_with(kOpeningPrefix) || !isLauncher(source)) return false;
+PageTrust::Opening PageTrust::opening(std::string_view source, std::string_view text) {
+  if (!text.starts_with(kOpeningPrefix) || !isLauncher(source)) return {};
   std::string_view address = text.substr(kOpeningPrefix.size());
-  // The launcher opens web addresses only; anything else it names arms nothing.
-  if (address.starts_with("https://") || address.starts_with("http://")) announced_ = std::string(address);
-  else announced_.reset();
-  return true;
+  // The launcher opens voice links only; anything else it names arms nothing. Blanks and
+  // control bytes have no place in the address the launcher writes out.
+  bool plain = std::ranges::none_of(address, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
+  if (!plain || !isVoiceLink(address)) {
+    announced_.reset();
+    return {true, {}};
+  }
+  announced_ = std::string(address);
+  return {true, *announced_};
 }
 
-void PageTrust::navigationStarting(std::string_view address, bool redirected, uint64_t id, std::string_view current) {
-  // A redirect hop is part of the navigation it belongs to; what counts is where it commits.
-  if (redirected) return;
-  if (announced_ && isLauncher(current) && address == *announced_) {
+void PageTrust::navigationStarting(std::string_view address, bool redirected, uint64_t id, NavKind kind) {
+  if (redirected) {
+    // A hop of the chain's navigation through the announced origin vouches for where it ends.
+    if (chain_ && id == chainNavigation_ && !announcedOrigin_.empty() && httpsOrigin(address) == announcedOrigin_)
+      viaAnnounced_ = true;
+    return;
+  }
+  bool fresh = kind == NavKind::newDocument;
+  // The host's own navigation to the launcher's voice link is the next to start after the ask.
+  if (announced_ && fresh && address == *announced_) {
+    announcedOrigin_ = httpsOrigin(*announced_);
     announced_.reset();
     voiceOrigin_.clear();
     chain_ = true;
     chainShowing_ = false;
     chainNavigation_ = id;
+    viaAnnounced_ = true;
     return;
   }
-  // A navigation that a chain document starts (a sign-in form sent, a script moving on) stays in
-  // the chain. Any other (a link dropped on the window, a history step, the launcher's navigation
-  // overtaken) leaves it, and the chain is over.
-  if (chain_ && chainShowing_) chainNavigation_ = id;
-  else chain_ = false;
+  announced_.reset();
+  // A new-document navigation that a chain document starts (a sign-in form sent, a script moving
+  // on) stays in the chain. Any other (a link dropped on the window, a history step, a reload, the
+  // host's navigation overtaken) leaves it, and the chain is over.
+  if (chain_ && chainShowing_ && fresh) {
+    chainNavigation_ = id;
+    viaAnnounced_ = !announcedOrigin_.empty() && httpsOrigin(address) == announcedOrigin_;
+  } else {
+    chain_ = false;
+  }
 }
 
-void PageTrust::documentCommitted(std::string_view address, uint64_t id) {
+void PageTrust::documentCommitted(std::string_view address, uint64_t id, bool errorPage) {
   bool inChain = chain_ && id == chainNavigation_;
   chain_ = chainShowing_ = false;
+  top_ = std::string(address);
+  topError_ = errorPage;
+  if (errorPage) return;
   if (isLauncher(address)) {
     // Back at the launcher: whatever it opens next starts afresh.
     voiceOrigin_.clear();
     announced_.reset();
+    announcedOrigin_.clear();
     return;
   }
   if (!inChain) return;
-  if (isVoiceLink(address)) {
-    voiceOrigin_ = httpsOrigin(address);
+  std::string origin = httpsOrigin(address);
+  if (isVoiceLink(address) && (origin == announcedOrigin_ || viaAnnounced_)) {
+    voiceOrigin_ = origin;
     return;
   }
   chain_ = chainShowing_ = true;
 }
 
 bool PageTrust::externalLaunchAllowed(std::string_view from, bool userInitiated) const {
-  return userInitiated && senderOf(from) != Sender::untrusted;
+  return userInitiated && senderOf(from) != Sender::untrusted && ownShowing();
 }
 
 bool PageTrust::permissionAllowed(std::string_view address, int kind) const {
   if (kind != kPermMicrophone && kind != kPermCamera && kind != kPermNotifications && kind != kPermClipboardRead)
     return false;
-  std::string origin = httpsOrigin(address);
-  return !origin.empty() && origin == voiceOrigin_;
+  return trustedOrigin(address) && voiceShowing();
 }
 
 }  // namespace bh

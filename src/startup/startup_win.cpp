@@ -49,6 +49,7 @@ Routes featureRoutes() {
   r.hotkey = hotkeyMessage;
   r.steam = steamMessage;
   r.pageGone = voiceReset;
+  r.deactivated = voiceDeactivated;
   r.sessionEnd = [] {
     overlayHide();
     duckStop();

@@ -16,4 +16,7 @@ void hkStart();
 // said so itself: ducking stops, the keys are unbound and capture ends, the overlay is emptied.
 void voiceReset();
 
+// The main window lost activation: a key capture still waiting ends (see keyDeactivated).
+void voiceDeactivated();
+
 }  // namespace bh

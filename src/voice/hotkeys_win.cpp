@@ -22,6 +22,10 @@ const voiceOps& winVoiceOps() {
   return ops;
 }
 
+void voiceDeactivated() {
+  keyDeactivated(hkShared(), [](std::string text) { post(text); });
+}
+
 void voiceReset() {
   duckSet(false, 0);
   hkShared().bind({});

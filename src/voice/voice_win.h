@@ -54,6 +54,7 @@ class winKeys : public keySource {
   winKeys();
   bool down(int code) override;
   std::string name(int code) override;
+  bool foregroundIsOurs() override;
   void sleep(int ms) override;
 
  private:
