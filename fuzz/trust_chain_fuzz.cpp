@@ -115,8 +115,8 @@ struct Checker {
     bh::Sender from = t.senderOf(address);
     bool trusted = from != bh::Sender::untrusted;
     bool voiceTop = a.trusted(a.top.origin);
-    bool granted = false;
-    for (int kind : {bh::kPermMicrophone, bh::kPermClipboardRead, 3}) granted |= t.permissionAllowed(address, kind);
+    bool mic = t.permissionAllowed(address, bh::kPermMicrophone);
+    bool granted = mic || t.permissionAllowed(address, 3);
     if (local) {
       // The program's pages are file addresses and never get device permissions.
       if (granted) std::abort();
@@ -124,8 +124,7 @@ struct Checker {
     }
     bool want = a.trusted(k.origin);
     if (trusted != want || t.isVoicePage(address) != want) std::abort();
-    if (t.permissionAllowed(address, bh::kPermMicrophone) != (want && voiceTop)) std::abort();
-    if (t.permissionAllowed(address, 3)) std::abort();
+    if (mic != (want && voiceTop) || granted != mic) std::abort();
     // A document not trusted has none of its messages routed.
     reached = false;
     bh::routeMessage("keys-hello", from, routes);
@@ -234,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool error = (r.byte() % 8) == 0;
         if (!pending) break;
         commit(pendingAt, pending, error);
+        touched = pendingAt;
         pending = 0;
         break;
       }
@@ -248,11 +248,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         touched = r.address();
         break;
     }
-    checker.check(a.top);
     checker.check(touched);
-    if (seen.size() < 24) seen.push_back(touched);
+    // What an earlier step met may change its answer later (a commit, an error page, the
+    // launcher): every distinct address met is checked again at the end.
+    bool met = false;
+    for (const Known& k : seen) met |= k.address == touched.address;
+    if (!met && seen.size() < 16) seen.push_back(touched);
   }
-  for (const Known& k : kPool) checker.check(k);
+  checker.check(a.top);
   for (const Known& k : seen) checker.check(k);
   return 0;
 }

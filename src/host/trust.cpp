@@ -33,6 +33,7 @@ bool startsWithDrive(std::string_view p) {
 }  // namespace
 
 std::optional<std::string> localPathOf(std::string_view address) {
+  if (!startsWithFold(address, "file:")) return std::nullopt;  // most addresses: no parse needed
   auto u = parseUrl(address);
   if (!u || u->scheme != "file" || u->hasUser) return std::nullopt;
   std::string path;
@@ -63,6 +64,19 @@ std::optional<std::string> localPathOf(std::string_view address) {
 
 namespace {
 
+// A host name of letters, digits, "-" and ".", with a port of digits or none: nothing in it that
+// the URL parser would decode or refuse.
+bool plainAuthority(std::string_view a) {
+  std::size_t colon = a.find(':');
+  std::string_view name = a.substr(0, colon);
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+  if (colon == std::string_view::npos) return true;
+  std::string_view port = a.substr(colon + 1);
+  return std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The address up to its query or fragment: what a voice link's path is read from.
 std::string_view beforeQuery(std::string_view address) {
   return address.substr(0, address.find_first_of("?#"));
@@ -75,9 +89,14 @@ std::string httpsOrigin(std::string_view address) {
   // The authority alone: it ends at the first "/", "?" or "#" (a "\" too, as browsers read it).
   std::string_view rest = address.substr(8);
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
-  auto u = parseUrl("https://" + std::string(authority));
-  if (!u || u->scheme != "https" || u->host.empty()) return {};
-  std::string host = asciiLower(u->host);
+  std::string host;
+  if (plainAuthority(authority)) {
+    host = asciiLower(authority);  // a plain name and port read as the parser would read them
+  } else {
+    auto u = parseUrl("https://" + std::string(authority));
+    if (!u || u->scheme != "https" || u->host.empty()) return {};
+    host = asciiLower(u->host);
+  }
   if (host.ends_with(":443")) host.resize(host.size() - 4);
   if (host.ends_with(':')) host.pop_back();
   if (host.empty() || host.front() == ':') return {};
@@ -120,14 +139,23 @@ bool isVoiceLink(std::string_view address) {
 PageTrust::PageTrust(std::string appFolder, std::string setupFolder)
     : app_(withSlash(std::move(appFolder))), setup_(withSlash(std::move(setupFolder))) {}
 
-bool PageTrust::inside(std::string_view address, const std::string& folder) const {
-  auto path = localPathOf(address);
-  return path && folder.size() > 1 && path->size() > folder.size() && startsWithFold(*path, folder);
+const PageTrust::LocalFacts& PageTrust::localFacts(std::string_view address) const {
+  // The launcher's address comes up again and again (each event, each message): read it once.
+  if (memo_.address == address) return memo_;
+  memo_ = {std::string(address), Sender::untrusted, false};
+  if (auto path = localPathOf(address)) {
+    auto in = [&](const std::string& folder) {
+      return folder.size() > 1 && path->size() > folder.size() && startsWithFold(*path, folder);
+    };
+    if (setup_.size() > 1 && equalFold(*path, setup_ + "setup.html")) memo_.sender = Sender::setupPage;
+    else if (in(app_) || in(setup_)) memo_.sender = Sender::page;
+    memo_.launcher = app_.size() > 1 && equalFold(*path, app_ + "index.html");
+  }
+  return memo_;
 }
 
 bool PageTrust::isLauncher(std::string_view address) const {
-  auto path = localPathOf(address);
-  return path && app_.size() > 1 && equalFold(*path, app_ + "index.html");
+  return startsWithFold(address, "file:") && localFacts(address).launcher;
 }
 
 bool PageTrust::trustedOrigin(std::string_view address) const {
@@ -138,18 +166,20 @@ bool PageTrust::trustedOrigin(std::string_view address) const {
 Sender PageTrust::senderOf(std::string_view source) const {
   // The runtime's error page shows at the address that failed: it is nobody's page.
   if (topError_) return Sender::untrusted;
-  if (auto path = localPathOf(source); path && setup_.size() > 1 && equalFold(*path, setup_ + "setup.html"))
-    return Sender::setupPage;
-  if (inside(source, app_) || inside(source, setup_)) return Sender::page;
+  return senderAlways(source);
+}
+
+Sender PageTrust::senderAlways(std::string_view source) const {
+  if (startsWithFold(source, "file:")) return localFacts(source).sender;
   if (trustedOrigin(source)) return Sender::page;
   return Sender::untrusted;
 }
 
 bool PageTrust::isVoicePage(std::string_view address) const { return trustedOrigin(address); }
 
-bool PageTrust::voiceShowing() const { return trustedOrigin(top_); }
+bool PageTrust::voiceShowing() const { return !topError_ && !voiceOrigin_.empty() && topOrigin_ == voiceOrigin_; }
 
-bool PageTrust::ownShowing() const { return senderOf(top_) != Sender::untrusted; }
+bool PageTrust::ownShowing() const { return !topError_ && (topLocalOwn_ || voiceShowing()); }
 
 bool PageTrust::historyStepAllowed(NavKind kind, bool userInitiated) const {
   return !(kind == NavKind::backOrForward && userInitiated && voiceShowing());
@@ -203,8 +233,9 @@ void PageTrust::navigationStarting(std::string_view address, bool redirected, ui
 void PageTrust::documentCommitted(std::string_view address, uint64_t id, bool errorPage) {
   bool inChain = chain_ && id == chainNavigation_;
   chain_ = chainShowing_ = false;
-  top_ = std::string(address);
   topError_ = errorPage;
+  topOrigin_ = httpsOrigin(address);
+  topLocalOwn_ = topOrigin_.empty() && senderAlways(address) != Sender::untrusted;
   if (errorPage) return;
   if (isLauncher(address)) {
     // Back at the launcher: whatever it opens next starts afresh.

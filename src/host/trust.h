@@ -105,8 +105,15 @@ class PageTrust {
   bool externalLaunchAllowed(std::string_view from, bool userInitiated) const;
 
  private:
-  bool inside(std::string_view address, const std::string& folder) const;
   bool trustedOrigin(std::string_view address) const;
+  Sender senderAlways(std::string_view source) const;  // senderOf, error page or not
+  // What a file address is to the program, for the latest one asked about.
+  struct LocalFacts {
+    std::string address;
+    Sender sender = Sender::untrusted;
+    bool launcher = false;
+  };
+  const LocalFacts& localFacts(std::string_view address) const;
 
   std::string app_, setup_;
   std::string voiceOrigin_;
@@ -116,8 +123,10 @@ class PageTrust {
   bool chainShowing_ = false;             // the top document is one of the chain's
   uint64_t chainNavigation_ = 0;          // the chain's navigation in progress
   bool viaAnnounced_ = false;             // that navigation has been on the announced origin
-  std::string top_;                       // the top document's address
+  std::string topOrigin_;                 // the top document's https origin, or empty
+  bool topLocalOwn_ = false;              // the top document is one of the program's own pages
   bool topError_ = false;                 // the top document is an error page
+  mutable LocalFacts memo_;
 };
 
 }  // namespace bh
