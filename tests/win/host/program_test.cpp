@@ -77,7 +77,7 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "env WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--autoplay-policy=no-user-gesture-required "
       "--disable-background-timer-throttling --disable-renderer-backgrounding "
       "--disable-backgrounding-occluded-windows "
-      "--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,IntensiveWakeUpThrottling",
+      "--disable-features=CalculateNativeWinOcclusion,IntensiveWakeUpThrottling",
       "user-data folder exists",
       "AddRef environment",
       "CreateCoreWebView2Controller window",
