@@ -253,7 +253,9 @@ TEST_F(Pages, ANavigationTheLauncherDidNotNameIsNotTrusted) {
   stage.standIn("message " + voice + " open:" + voice);
   ASSERT_EQ(stage.standIn("navigate gesture " + voice), 1);
   EXPECT_EQ(stage.standIn("permission 1 " + voice), 0);
-  // "state" is answered through the same queue, after anything the voice page's texts caused.
+  // Back at the launcher, "state" is answered through the same queue, after anything the voice
+  // page's texts caused (which a page that is not trusted never hears).
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
   std::size_t before = countLogged("PostWebMessageAsString max:0");
   stage.standIn("message " + stage.launcher() + " state");
   ASSERT_TRUE(waitFor([&] { return countLogged("PostWebMessageAsString max:0") > before; }));
@@ -334,6 +336,7 @@ TEST_F(Pages, SteeringToAnotherHostsVoiceLinkEarnsNothing) {
   EXPECT_EQ(stage.standIn("navigate error https://v.example/g/1/voice?app=1"), 0);
   EXPECT_EQ(stage.standIn("permission 1 https://v.example/g/1/voice"), 0);
   stage.standIn("message https://v.example/g/1/voice?app=1 ext:https://from-error.example/");
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
   expectOpenedAfter(stage.launcher(), {});
 }
 

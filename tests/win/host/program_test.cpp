@@ -95,6 +95,8 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "add_ProcessFailed",
       "add_NavigationCompleted",
       "add_ContentLoading",
+      "add_LaunchingExternalUriScheme",
+      "put_AllowExternalDrop 0",
       "put_Bounds 5 5 1275 815",
       "put_IsVisible 1",
       "Navigate " + stage.launcher(),
