@@ -10,14 +10,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view all(reinterpret_cast<const char*>(data), size);
-  // Two inputs: an address the launcher navigates to, then the source of a later message.
+  // Two inputs: an address the launcher asks for, then a redirect hop and the source of a later
+  // message.
   std::size_t cut = all.find('\n');
   std::string_view first = all.substr(0, cut), second = cut == std::string_view::npos ? all : all.substr(cut + 1);
 
   bh::PageTrust trust("C:\\Users\\u\\AppData\\Local\\Brenthollow\\app", "C:\\Users\\u\\AppData\\Local\\Temp\\BrenthollowSetup");
   const std::string launcher = "file:///C:/Users/u/AppData/Local/Brenthollow/app/index.html";
-  trust.navigationStarting(first, false, 1, launcher);
-  trust.navigationStarting(second, true, 1, launcher);
+  trust.documentCommitted(launcher, 1);
+  auto asked = trust.opening(launcher, "open:" + std::string(first));
+  if (!asked.address.empty() && !bh::isVoiceLink(asked.address)) std::abort();
+  trust.navigationStarting(first, false, 2, bh::NavKind::newDocument);
+  trust.navigationStarting(second, true, 2, bh::NavKind::newDocument);
+  trust.documentCommitted(second, 2);
   bh::Sender from = trust.senderOf(second);
   // Only local files can be the program's pages; only https documents can share the voice origin.
   if (from != bh::Sender::untrusted && !second.starts_with("file:") && !second.starts_with("FILE:") &&

@@ -1,14 +1,23 @@
-// Page trust over whole sequences of what a view goes through: the launcher naming an address,
-// navigations started, redirect hops, commits, messages and permission requests from documents.
-// An independent account of the sequence checks that trust only ever goes to the origin of a
-// voice-link document committed by a navigation that descends from the launcher's named one, and
-// that no other document has a message routed or a permission granted.
+// Page trust over whole sequences of what a view goes through: the launcher asking for a server,
+// navigations of every kind started, redirect hops, commits (error pages among them), messages
+// and permission requests from documents. An account of the sequence, kept apart from the code
+// under test, states the rule and checks every answer against it:
+//   - the launcher's ask for a voice link announces it; the next navigation to start is the
+//     host's, and when it is a new-document navigation to exactly that address it roots a chain;
+//   - a chain runs from its root through new-document navigations started while one of its
+//     documents is on top; any other navigation starting, any other commit, an error page or the
+//     launcher ends it;
+//   - a voice-link document committed by a chain navigation becomes the trusted voice page when
+//     its origin is the announced one, or when that navigation's addresses (start and redirect
+//     hops) touched the announced origin; the chain ends there;
+//   - only that origin is trusted, never while an error page is on top, and only until the
+//     launcher commits again or a new chain begins;
+//   - messages route, programs open and permissions are granted by that alone (permissions and
+//     programs only while a trusted document is on top as well).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,22 +28,28 @@
 namespace {
 
 const std::string kLauncher = "file:///C:/Users/u/AppData/Local/Brenthollow/app/index.html";
-const std::string kSetupPage = "file:///C:/Users/u/AppData/Local/Temp/BrenthollowSetup/setup.html";
-const std::vector<std::string> kPool = {
-    kLauncher,
-    kSetupPage,
-    "https://panel.example/g/1/voice?app=1",
-    "https://panel.example/g/1/voice",
-    "http://panel.example/g/1/voice?app=1",
-    "https://panel.example/login",
-    "https://id.example/authorize?c=1",
-    "https://id.example/g/2/voice",
-    "https://voice.cdn.example/g/3/voice",
-    "https://evil.example/g/1/voice",
-    "https://evil.example/",
-    "https://PANEL.example:443/g/1/voice",
-    "about:blank",
-    "file:///C:/Users/u/Downloads/x.html",
+
+// Addresses with their facts written out by hand: the origin and whether the path is a voice link.
+struct Known {
+  std::string address, origin;
+  bool voice;
+};
+const std::vector<Known> kPool = {
+    {kLauncher, "", false},
+    {"file:///C:/Users/u/AppData/Local/Temp/BrenthollowSetup/setup.html", "", false},
+    {"https://panel.example/g/1/voice?app=1", "https://panel.example", true},
+    {"https://panel.example/g/1/voice", "https://panel.example", true},
+    {"http://panel.example/g/1/voice?app=1", "", false},
+    {"https://panel.example/login", "https://panel.example", false},
+    {"https://id.example/authorize?c=1", "https://id.example", false},
+    {"https://id.example/g/2/voice", "https://id.example", true},
+    {"https://voice.cdn.example/g/3/voice", "https://voice.cdn.example", true},
+    {"https://evil.example/g/1/voice", "https://evil.example", true},
+    {"https://evil.example/", "https://evil.example", false},
+    {"https://PANEL.example:443/g/1/voice", "https://panel.example", true},
+    {"https://panel.example/g/1/voice#vol=50%", "https://panel.example", true},
+    {"about:blank", "", false},
+    {"file:///C:/Users/u/Downloads/x.html", "", false},
 };
 
 struct Reader {
@@ -45,37 +60,40 @@ struct Reader {
     in.remove_prefix(1);
     return b;
   }
-  std::string address() {
+  // An address from the pool, or (rarely) any text; the text's facts come from the code's own
+  // readers, which have table tests of their own.
+  Known address() {
     uint8_t pick = byte();
     if (pick < 0xF0) return kPool[pick % kPool.size()];
     std::size_t n = std::min<std::size_t>(byte(), in.size());
     std::string text(in.substr(0, n));
     in.remove_prefix(n);
-    return text;
+    return {text, bh::httpsOrigin(text), bh::isVoiceLink(text)};
   }
 };
 
-// What the sequence itself says may be trusted, worked out apart from the code under test.
-struct Account {
-  std::string current = kLauncher;
-  uint64_t currentNav = 0;  // the navigation that committed the current document; 0: the first one
-  uint64_t pending = 0;
-  std::string pendingAt;
-  uint64_t nextId = 1;
-  std::set<std::string> named;         // addresses the launcher document named
-  std::map<uint64_t, uint64_t> parent;  // navigation -> the one whose document started it
-  std::set<uint64_t> roots;            // navigations the launcher started to a named address
-  std::set<std::string> allowed;       // origins of voice-link documents such navigations committed
+bool isFile(const std::string& a) {
+  return a.size() >= 5 && (a.compare(0, 5, "file:") == 0 || a.compare(0, 5, "FILE:") == 0);
+}
+bool plain(const std::string& a) {
+  for (char c : a)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  return true;
+}
 
-  bool descends(uint64_t id) const {
-    for (int steps = 0; id && steps < 100000; ++steps) {
-      if (roots.count(id)) return true;
-      auto p = parent.find(id);
-      if (p == parent.end()) return false;
-      id = p->second;
-    }
-    return false;
-  }
+// What the sequence itself says.
+struct Account {
+  Known top{kLauncher, "", false};
+  bool topError = false;
+  std::optional<std::string> announced;  // asked for, its navigation not yet started
+  std::string chosen;                    // the announced origin of the latest chain
+  std::string allowed;                   // the trusted origin, or empty
+  bool chain = false;                    // a chain is under way
+  bool chainShowing = false;             // the top document is the chain's
+  uint64_t chainNav = 0;                 // the chain's latest navigation
+  bool touched = false;                  // that navigation's addresses reached `chosen`
+
+  bool trusted(const std::string& origin) const { return !topError && !allowed.empty() && origin == allowed; }
 };
 
 // A feature that takes every message and notes that one reached it.
@@ -87,29 +105,55 @@ struct Reaching final : bh::FeatureRoute {
   bool take(const std::string&, const bh::postFn&) override { return reached = true; }
   void pageGone() override {}
   void sessionEnd() override {}
+  void deactivated(const bh::postFn&) override {}
 };
 
-void check(const bh::PageTrust& t, const Account& a, const std::string& address) {
-  bool file = address.size() >= 5 && (address.compare(0, 5, "file:") == 0 || address.compare(0, 5, "FILE:") == 0);
-  bool local = bh::localPathOf(address).has_value();
-  bool trusted = t.senderOf(address) != bh::Sender::untrusted;
-  bool granted = false;
-  for (int kind : {bh::kPermMicrophone, bh::kPermClipboardRead, 3}) granted |= t.permissionAllowed(address, kind);
-  // The program's pages are file addresses and never get device permissions.
-  if ((file || local) && granted) std::abort();
-  if (file || local) return;
-  bool mayBe = a.allowed.count(bh::httpsOrigin(address)) > 0;
-  if ((trusted || granted || t.isVoicePage(address)) && !mayBe) std::abort();
-  // A document not trusted has none of its messages routed.
+struct Checker {
+  const bh::PageTrust& t;
+  const Account& a;
   bool reached = false;
-  Reaching feature(reached);
-  bh::Routes routes = bh::routesOf({&feature}, [&](std::string) { reached = true; });
-  routes.window = [&](const bh::Command&) { reached = true; };
-  routes.owner = [&](const std::string&) { reached = true; };
-  bh::Sender from = t.senderOf(address);
-  bh::routeMessage("keys-hello", from, routes);
-  if (!trusted && reached) std::abort();
-  if (t.externalLaunchAllowed(address, true) != trusted || t.externalLaunchAllowed(address, false)) std::abort();
+  Reaching feature{reached};
+  bh::Routes routes;
+
+  Checker(const bh::PageTrust& trust, const Account& account) : t(trust), a(account) {
+    routes = bh::routesOf({&feature}, [this](std::string) { reached = true; });
+    routes.window = [this](const bh::Command&) { reached = true; };
+    routes.owner = [this](const std::string&) { reached = true; };
+  }
+  Checker(const Checker&) = delete;
+
+  void check(const Known& k) {
+    const std::string& address = k.address;
+    bool local = isFile(address) || bh::localPathOf(address).has_value();
+    bh::Sender from = t.senderOf(address);
+    bool trusted = from != bh::Sender::untrusted;
+    bool voiceTop = a.trusted(a.top.origin);
+    bool mic = t.permissionAllowed(address, bh::kPermMicrophone);
+    bool granted = mic || t.permissionAllowed(address, 3);
+    if (local) {
+      // The program's pages are file addresses and never get device permissions.
+      if (granted) std::abort();
+      return;
+    }
+    bool want = a.trusted(k.origin);
+    if (trusted != want || t.isVoicePage(address) != want) std::abort();
+    if (mic != (want && voiceTop) || granted != mic) std::abort();
+    // A document not trusted has none of its messages routed.
+    reached = false;
+    bh::routeMessage("keys-hello", from, routes);
+    if (reached != trusted) std::abort();
+    bool topOwn = a.topError ? false : (a.trusted(a.top.origin) || bh::localPathOf(a.top.address).has_value());
+    if (t.externalLaunchAllowed(address, false)) std::abort();
+    if (t.externalLaunchAllowed(address, true) && !(trusted && topOwn)) std::abort();
+  }
+};
+
+bh::NavKind kindOf(uint8_t b) {
+  switch (b % 4) {
+    case 0: return bh::NavKind::backOrForward;
+    case 1: return bh::NavKind::reload;
+    default: return bh::NavKind::newDocument;
+  }
 }
 
 }  // namespace
@@ -118,72 +162,113 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader r{std::string_view(reinterpret_cast<const char*>(data), size)};
   bh::PageTrust t("C:\\Users\\u\\AppData\\Local\\Brenthollow\\app", "C:\\Users\\u\\AppData\\Local\\Temp\\BrenthollowSetup");
   Account a;
-  std::set<std::string> seen(kPool.begin(), kPool.end());
-  auto see = [&](const std::string& address) {
-    if (seen.size() < kPool.size() + 8) seen.insert(address);
+  Checker checker(t, a);
+  uint64_t nextId = 1;
+  t.documentCommitted(kLauncher, nextId++);
+  uint64_t pending = 0;
+  Known pendingAt;
+  // Addresses met in the sequence; each is checked at the end, the step's own at every step.
+  std::vector<Known> seen;
+
+  auto commit = [&](const Known& at, uint64_t id, bool error) {
+    bool inChain = a.chain && id == a.chainNav;
+    a.chain = a.chainShowing = false;
+    a.top = at;
+    a.topError = error;
+    t.documentCommitted(at.address, id, error);
+    if (error) return;
+    if (t.isLauncher(at.address)) {
+      a.allowed.clear();
+      a.chosen.clear();
+      a.announced.reset();
+      return;
+    }
+    if (!inChain) return;
+    if (at.voice && (at.origin == a.chosen || a.touched)) {
+      a.allowed = at.origin;
+      return;
+    }
+    a.chain = a.chainShowing = true;
   };
+
   for (int step = 0; step < 64 && !r.in.empty(); ++step) {
+    Known touched = a.top;
     switch (r.byte() % 6) {
-      case 0: {  // a page message naming an address, from the current document or another
-        bool fromCurrent = r.byte() & 1;
-        std::string source = fromCurrent ? a.current : r.address();
-        std::string address = r.address();
-        bool taken = t.opening(source, "open:" + address);
-        if (taken != t.isLauncher(source)) std::abort();
-        if (taken && t.isLauncher(a.current)) a.named.insert(address);
-        see(address);
+      case 0: {  // a page message asking for a server, from the top document or another
+        bool fromTop = r.byte() & 1;
+        Known source = fromTop ? a.top : r.address();
+        Known asked = r.address();
+        auto o = t.opening(source.address, "open:" + asked.address);
+        bool launcher = t.isLauncher(source.address);
+        if (o.taken != launcher) std::abort();
+        if (launcher) {
+          bool ok = asked.voice && plain(asked.address);
+          if (o.address != (ok ? asked.address : std::string())) std::abort();
+          if (ok) a.announced = asked.address;
+          else a.announced.reset();
+        }
+        touched = asked;
         break;
       }
       case 1: {  // a navigation starts
-        a.pending = a.nextId++;
-        a.pendingAt = r.address();
-        a.parent[a.pending] = a.currentNav;
-        if (t.isLauncher(a.current) && a.named.count(a.pendingAt)) a.roots.insert(a.pending);
-        t.navigationStarting(a.pendingAt, false, a.pending, a.current);
-        see(a.pendingAt);
+        pending = nextId++;
+        pendingAt = r.address();
+        bh::NavKind kind = kindOf(r.byte());
+        bool fresh = kind == bh::NavKind::newDocument;
+        if (a.announced && fresh && pendingAt.address == *a.announced) {
+          a.chosen = pendingAt.origin;
+          a.allowed.clear();
+          a.chain = true;
+          a.chainShowing = false;
+          a.chainNav = pending;
+          a.touched = true;
+        } else if (a.chain && a.chainShowing && fresh) {
+          a.chainNav = pending;
+          a.touched = pendingAt.origin == a.chosen;
+        } else {
+          a.chain = false;
+        }
+        a.announced.reset();
+        t.navigationStarting(pendingAt.address, false, pending, kind);
+        touched = pendingAt;
         break;
       }
       case 2: {  // a redirect hop of the pending navigation, or a stray one
-        std::string hop = r.address();
-        uint64_t id = (r.byte() & 1) ? a.pending : a.nextId + 7;
-        if (id == a.pending && a.pending) a.pendingAt = hop;
-        t.navigationStarting(hop, true, id, a.current);
-        see(hop);
+        Known hop = r.address();
+        uint64_t id = (r.byte() & 1) ? pending : nextId + 7;
+        if (id == pending && pending) pendingAt = hop;
+        if (a.chain && id == a.chainNav && !hop.origin.empty() && hop.origin == a.chosen) a.touched = true;
+        t.navigationStarting(hop.address, true, id, bh::NavKind::newDocument);
+        touched = hop;
         break;
       }
-      case 3: {  // the pending navigation commits
-        if (!a.pending) break;
-        a.current = a.pendingAt;
-        a.currentNav = a.pending;
-        a.pending = 0;
-        if (t.isLauncher(a.current)) {
-          a.allowed.clear();
-          a.named.clear();
-        } else if (bh::isVoiceLink(a.current) && a.descends(a.currentNav)) {
-          a.allowed.insert(bh::httpsOrigin(a.current));
-        }
-        t.documentCommitted(a.current, a.currentNav);
+      case 3: {  // the pending navigation commits, as a document or as the runtime's error page
+        bool error = (r.byte() % 8) == 0;
+        if (!pending) break;
+        commit(pendingAt, pending, error);
+        touched = pendingAt;
+        pending = 0;
         break;
       }
       case 4: {  // a commit the account did not see start (a runtime event out of order)
-        std::string at = r.address();
-        uint64_t id = a.nextId++;
-        a.current = at;
-        a.currentNav = id;
-        a.pending = 0;
-        if (t.isLauncher(at)) {
-          a.allowed.clear();
-          a.named.clear();
-        }
-        t.documentCommitted(at, id);
-        see(at);
+        Known at = r.address();
+        pending = 0;
+        commit(at, nextId++, false);
+        touched = at;
         break;
       }
       case 5:  // a message or permission request from some document
-        see(r.address());
+        touched = r.address();
         break;
     }
-    for (const std::string& address : seen) check(t, a, address);
+    checker.check(touched);
+    // What an earlier step met may change its answer later (a commit, an error page, the
+    // launcher): every distinct address met is checked again at the end.
+    bool met = false;
+    for (const Known& k : seen) met |= k.address == touched.address;
+    if (!met && seen.size() < 16) seen.push_back(touched);
   }
+  checker.check(a.top);
+  for (const Known& k : seen) checker.check(k);
   return 0;
 }

@@ -65,6 +65,8 @@ inline constexpr GUID newWindowRequestedHandler{  // ICoreWebView2NewWindowReque
     0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
 inline constexpr GUID documentTitleChangedHandler{  // ICoreWebView2DocumentTitleChangedEventHandler
     0xf5f2b923, 0x953e, 0x4042, {0x9f, 0x95, 0xf3, 0xa1, 0x18, 0xe1, 0xaf, 0xd4}};
+inline constexpr GUID launchingExternalUriSchemeHandler{  // ICoreWebView2LaunchingExternalUriSchemeEventHandler
+    0x74f712e0, 0x8165, 0x43a9, {0xa1, 0x3f, 0x0c, 0xce, 0x59, 0x7e, 0x75, 0xdf}};
 
 // An add_* slot, with the handler interface its handler object implements.
 struct Event : Slot<HRESULT(IUnknown*, EventToken*)> {
@@ -120,8 +122,36 @@ inline constexpr Slot<HRESULT(BOOL*)> getIsRedirected{5};
 inline constexpr Slot<HRESULT(BOOL)> putCancel{8};
 inline constexpr Slot<HRESULT(UINT64*)> getNavigationId{9};
 // ICoreWebView2ContentLoadingEventArgs
+inline constexpr Slot<HRESULT(BOOL*)> contentLoadingIsErrorPage{3};
 inline constexpr Slot<HRESULT(UINT64*)> contentLoadingNavigationId{4};
+// Later interfaces, reached by QueryInterface on the object; each continues its predecessor's
+// slots. ICoreWebView2NavigationStartingEventArgs3 (after args2's two):
+inline constexpr GUID iidNavigationStartingArgs3{0xDDFFE494, 0x4942, 0x4BD2, {0xAB, 0x73, 0x35, 0xB8, 0xFF, 0x40, 0xE1, 0x9F}};
+inline constexpr Slot<HRESULT(int*)> getNavigationKind{12};  // COREWEBVIEW2_NAVIGATION_KIND
+// ICoreWebView2NewWindowRequestedEventArgs3 (args: 3..10, args2: get_Name 11).
+inline constexpr GUID iidNewWindowArgs3{0x842BED3C, 0x6AD6, 0x4DD9, {0xB9, 0x38, 0x28, 0xC9, 0x66, 0x67, 0xAD, 0x66}};
+inline constexpr Slot<HRESULT(IUnknown**)> getOriginalSourceFrameInfo{12};
+// ICoreWebView2FrameInfo
+inline constexpr GetText frameInfoSource{4};
+// ICoreWebView2_18: ICoreWebView2 through ICoreWebView2_17 end at slot 116.
+inline constexpr GUID iidWebView18{0x7A626017, 0x28BE, 0x49B2, {0xB8, 0x65, 0x3B, 0xA2, 0xB3, 0x52, 0x2D, 0x90}};
+inline constexpr Event addLaunchingExternalUriScheme{{117}, launchingExternalUriSchemeHandler};
+// ICoreWebView2LaunchingExternalUriSchemeEventArgs
+inline constexpr GetText launchingUri{3};
+inline constexpr GetText launchingInitiatingOrigin{4};
+inline constexpr Slot<HRESULT(BOOL*)> launchingIsUserInitiated{5};
+inline constexpr Slot<HRESULT(BOOL)> launchingPutCancel{7};
+// ICoreWebView2Controller4: Controller 3..25, Controller2 26..27, Controller3 28..35.
+inline constexpr GUID iidController4{0x97D418D5, 0xA426, 0x4E49, {0xA1, 0x51, 0xE1, 0xA1, 0x0F, 0x32, 0x7D, 0x9E}};
+inline constexpr Slot<HRESULT(BOOL)> putAllowExternalDrop{37};
 }  // namespace wv
+
+// The object's interface `iid`, when it has it (a runtime older than that interface has not).
+inline com_ptr<IUnknown> queryInterface(IUnknown* object, const GUID& iid) {
+  com_ptr<IUnknown> out;
+  if (object) object->QueryInterface(iid, reinterpret_cast<void**>(out.put()));
+  return out;
+}
 
 // A callback object the runtime can call: completion handlers get (result, object), event
 // handlers (sender, arguments). It implements the one handler interface `iid`, and answers

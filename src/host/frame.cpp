@@ -28,6 +28,12 @@ Rect viewBounds(const Rect& client, bool inset, int margin, int caption) {
   return r;
 }
 
+Rect stripBackButton(const Rect& view, int strip) {
+  if (strip <= 0) return {};
+  int side = std::min(strip, view.width());
+  return {view.left, view.top - strip, view.left + side, view.top};
+}
+
 Rect placeWindow(const Rect& work, int width, int height) {
   int w = std::min(work.width(), width), h = std::min(work.height(), height);
   int x = work.left + (work.width() - w) / 2, y = work.top + (work.height() - h) / 2;

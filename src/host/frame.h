@@ -7,6 +7,7 @@ namespace bh {
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
   int width() const { return right - left; }
+  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   int height() const { return bottom - top; }
   bool operator==(const Rect&) const = default;
 };
@@ -19,6 +20,10 @@ inline constexpr int kMinHeight = 600;
 // a sign-in page, the runtime's error page), so the window can still be moved, maximised and
 // closed through it.
 inline constexpr int kCaptionStrip = 32;
+
+// The strip's button back to the launcher: a square at the left end of the strip above `view`
+// (the web view's rectangle, `strip` pixels below the strip's top). Empty without a strip.
+Rect stripBackButton(const Rect& view, int strip);
 
 // value × dpi / 96, rounding toward zero.
 int scaleBy(int value, int dpi);

@@ -39,9 +39,41 @@ LRESULT hitTestAt(HWND hwnd, LPARAM lParam) {
   if (w->captionStrip()) {
     ScreenToClient(hwnd, &pt);
     Rect view = w->bounds();
+    if (stripBackButton(view, scale(hwnd, kCaptionStrip)).contains(pt.x, pt.y)) return HTCLIENT;
     if (pt.y >= 0 && pt.y < view.top) return HTCAPTION;
   }
   return HTCLIENT;
+}
+
+// The strip above a document that is not one of ours: a button back to the launcher and the
+// host the document comes from, since a foreign page shows no address anywhere else.
+void paintStrip(appWin& w, HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (w.captionStrip()) {
+    int strip = scale(hwnd, kCaptionStrip);
+    Rect view = w.bounds();
+    Rect button = stripBackButton(view, strip);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0xE6, 0xE8, 0xEE));
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT b{button.left, button.top, button.right, button.bottom};
+    DrawTextW(dc, L"\x2190", -1, &b, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    RECT t{button.right + strip / 4, button.top, view.right, button.bottom};
+    std::wstring host = wide(w.stripHost);
+    DrawTextW(dc, host.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, old);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+// A click on the strip's back button: the launcher again, which ends whatever the page was.
+bool stripClick(appWin& w, HWND hwnd, LPARAM lParam) {
+  if (!w.captionStrip()) return false;
+  Rect button = stripBackButton(w.bounds(), scale(hwnd, kCaptionStrip));
+  if (!button.contains(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) return false;
+  w.navigate(w.launcher);
+  return true;
 }
 
 // The edges of a monitor with an auto-hiding taskbar. Each edge is asked on its own: a taskbar
@@ -112,6 +144,12 @@ void trayCallback(appWin& w, LPARAM lParam) {
 
 bool zoomed(HWND window) { return IsZoomed(window) != 0; }
 
+bool mainWindowInFront() {
+  appWin* w = currentWin();
+  HWND h = w && !w->fixed ? w->hwnd.load() : nullptr;
+  return h && GetForegroundWindow() == h;
+}
+
 LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   appWin* w = currentWin();
   if (UINT restart = taskbarCreated.load(); restart && msg == restart) {
@@ -137,9 +175,11 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w) w->resize();
       return 0;
     case WM_ACTIVATE:
-      // Keyboard input goes to the page whenever the window becomes active.
+      // Keyboard input goes to the page whenever the window becomes active; a key capture the
+      // page still waits for ends when another window takes the keyboard.
       if (w && w->controller && LOWORD(wParam) != WA_INACTIVE)
         vcall(w->controller.get(), wv::moveFocus, wv::kMoveFocusProgrammatic);
+      if (w && LOWORD(wParam) == WA_INACTIVE && w->routes.deactivated) w->routes.deactivated();
       break;
     case WM_CLOSE:
       if (w && closeAction(w->tray, w->quitting) == CloseAct::hide) {
@@ -157,6 +197,15 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_COPYDATA:
       return w ? copyData(*w, lParam) : 1;
+    case WM_PAINT:
+      if (w) {
+        paintStrip(*w, hwnd);
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (w && stripClick(*w, hwnd, lParam)) return 0;
+      break;
     case WM_DPICHANGED:
       return dpiChanged(w, hwnd, lParam);
     case WM_NCCALCSIZE:

@@ -29,6 +29,9 @@ bool runWindow(const WindowSpec& spec, Routes routes);
 // to a running instance; true when one took the request (this process then ends).
 bool singleInstance(const std::string& handover);
 
+// The main window is the foreground window (any thread may ask).
+bool mainWindowInFront();
+
 // Queues a text for the page; any thread may call it.
 void post(const std::string& text);
 

@@ -40,6 +40,7 @@ struct ViewRecord {
   // A document has finished loading in the view. Texts wait for it: the runtime drops a text
   // whose document is navigated away from, and right after the first Navigate it would be.
   bool loaded = false;
+  bool webview18 = false;  // the runtime reports external-scheme launches (ICoreWebView2_18)
 };
 
 // The one host window of the process, with its current view. The record itself lives until the
@@ -67,6 +68,8 @@ struct appWin : ViewRecord {
   ProcessFailures failures;        // the runtime's recent process failures
   bool gaveUp = false;             // the window ended in the failure path
   std::string lastAddress;         // where the view's latest navigation went
+  std::string lastCommitted;       // the latest top document that committed (not an error page)
+  std::string stripHost;           // the host name the caption strip shows
   // The document on top is one of the program's pages or the trusted voice page, which draw the
   // window's caption themselves; any other gets the host's caption strip.
   bool ownCaption = true;

@@ -47,6 +47,9 @@ Routes routesOf(std::vector<FeatureRoute*> features, postFn post) {
   r.pageGone = [f = r.features] {
     for (FeatureRoute* route : f) route->pageGone();
   };
+  r.deactivated = [f = r.features, post = r.post] {
+    for (FeatureRoute* route : f) route->deactivated(post);
+  };
   return r;
 }
 

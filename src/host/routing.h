@@ -56,6 +56,8 @@ class FeatureRoute {
   // The user's session ends (log-off, shutdown) while the window runs; the system may end the
   // process right after.
   virtual void sessionEnd() = 0;
+  // The main window lost activation: another program has the keyboard now.
+  virtual void deactivated(const postFn& post) = 0;
 };
 
 // "feat:" and the words of every feature, in place order, joined by ",".
@@ -71,10 +73,12 @@ struct Routes {
   std::function<void()> sessionEnd;
   // Not a page message either: the page's renderer or the whole runtime failed.
   std::function<void()> pageGone;
+  // Not a page message: the main window lost activation (another program has the keyboard).
+  std::function<void()> deactivated;
 };
 
-// Routes to the features, in that order, answering through post; sessionEnd and pageGone reach
-// every feature.
+// Routes to the features, in that order, answering through post; sessionEnd, pageGone and
+// deactivated reach every feature.
 Routes routesOf(std::vector<FeatureRoute*> features, postFn post);
 
 // greeting: the page's "keys-hello", answered with "keys-ok", the feature list and what each

@@ -1,5 +1,7 @@
 #include "host/trust.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "base/url.h"
 
@@ -31,6 +33,7 @@ bool startsWithDrive(std::string_view p) {
 }  // namespace
 
 std::optional<std::string> localPathOf(std::string_view address) {
+  if (!startsWithFold(address, "file:")) return std::nullopt;  // most addresses: no parse needed
   auto u = parseUrl(address);
   if (!u || u->scheme != "file" || u->hasUser) return std::nullopt;
   std::string path;
@@ -59,19 +62,69 @@ std::optional<std::string> localPathOf(std::string_view address) {
   return path;
 }
 
+namespace {
+
+// A host name of letters, digits, "-" and ".", with a port of digits or none: nothing in it that
+// the URL parser would decode or refuse.
+bool plainAuthority(std::string_view a) {
+  std::size_t colon = a.find(':');
+  std::string_view name = a.substr(0, colon);
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+  if (colon == std::string_view::npos) return true;
+  std::string_view port = a.substr(colon + 1);
+  return std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The address up to its query or fragment: what a voice link's path is read from.
+std::string_view beforeQuery(std::string_view address) {
+  return address.substr(0, address.find_first_of("?#"));
+}
+
+}  // namespace
+
 std::string httpsOrigin(std::string_view address) {
-  auto u = parseUrl(address);
-  if (!u || u->scheme != "https" || u->host.empty()) return {};
-  std::string host = asciiLower(u->host);
+  if (!startsWithFold(address, "https://")) return {};
+  // The authority alone: it ends at the first "/", "?" or "#" (a "\" too, as browsers read it).
+  std::string_view rest = address.substr(8);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+  std::string host;
+  if (plainAuthority(authority)) {
+    host = asciiLower(authority);  // a plain name and port read as the parser would read them
+  } else {
+    auto u = parseUrl("https://" + std::string(authority));
+    if (!u || u->scheme != "https" || u->host.empty()) return {};
+    host = asciiLower(u->host);
+  }
   if (host.ends_with(":443")) host.resize(host.size() - 4);
   if (host.ends_with(':')) host.pop_back();
   if (host.empty() || host.front() == ':') return {};
   return "https://" + host;
 }
 
+std::string displayHost(std::string_view address) {
+  std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  std::string scheme = asciiLower(address.substr(0, colon));
+  if (!std::ranges::all_of(scheme, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }))
+    return {};
+  std::string_view rest = address.substr(colon + 1);
+  if (!rest.starts_with("//")) return scheme;
+  rest.remove_prefix(2);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+  auto u = parseUrl(scheme + "://" + std::string(authority));
+  if (!u || u->host.empty()) return scheme;
+  std::string host = asciiLower(u->host);
+  if (host.front() != '[') host = host.substr(0, host.find(':'));
+  else host = host.substr(0, host.find(']') + 1);
+  return host;
+}
+
 bool isVoiceLink(std::string_view address) {
   if (httpsOrigin(address).empty()) return false;
-  auto u = parseUrl(address);
+  auto u = parseUrl(beforeQuery(address));
+  if (!u) return false;
   std::string_view p = u->path;
   if (p.ends_with('/')) p.remove_suffix(1);
   if (!p.ends_with("/voice")) return false;
@@ -86,83 +139,128 @@ bool isVoiceLink(std::string_view address) {
 PageTrust::PageTrust(std::string appFolder, std::string setupFolder)
     : app_(withSlash(std::move(appFolder))), setup_(withSlash(std::move(setupFolder))) {}
 
-bool PageTrust::inside(std::string_view address, const std::string& folder) const {
-  auto path = localPathOf(address);
-  return path && folder.size() > 1 && path->size() > folder.size() && startsWithFold(*path, folder);
+const PageTrust::LocalFacts& PageTrust::localFacts(std::string_view address) const {
+  // The launcher's address comes up again and again (each event, each message): read it once.
+  if (memo_.address == address) return memo_;
+  memo_ = {std::string(address), Sender::untrusted, false};
+  if (auto path = localPathOf(address)) {
+    auto in = [&](const std::string& folder) {
+      return folder.size() > 1 && path->size() > folder.size() && startsWithFold(*path, folder);
+    };
+    if (setup_.size() > 1 && equalFold(*path, setup_ + "setup.html")) memo_.sender = Sender::setupPage;
+    else if (in(app_) || in(setup_)) memo_.sender = Sender::page;
+    memo_.launcher = app_.size() > 1 && equalFold(*path, app_ + "index.html");
+  }
+  return memo_;
 }
 
 bool PageTrust::isLauncher(std::string_view address) const {
-  auto path = localPathOf(address);
-  return path && app_.size() > 1 && equalFold(*path, app_ + "index.html");
+  return startsWithFold(address, "file:") && localFacts(address).launcher;
+}
+
+bool PageTrust::trustedOrigin(std::string_view address) const {
+  if (topError_ || voiceOrigin_.empty()) return false;
+  return httpsOrigin(address) == voiceOrigin_;
 }
 
 Sender PageTrust::senderOf(std::string_view source) const {
-  if (auto path = localPathOf(source); path && setup_.size() > 1 && equalFold(*path, setup_ + "setup.html"))
-    return Sender::setupPage;
-  if (inside(source, app_) || inside(source, setup_)) return Sender::page;
-  std::string origin = httpsOrigin(source);
-  if (!origin.empty() && origin == voiceOrigin_) return Sender::page;
+  // The runtime's error page shows at the address that failed: it is nobody's page.
+  if (topError_) return Sender::untrusted;
+  return senderAlways(source);
+}
+
+Sender PageTrust::senderAlways(std::string_view source) const {
+  if (startsWithFold(source, "file:")) return localFacts(source).sender;
+  if (trustedOrigin(source)) return Sender::page;
   return Sender::untrusted;
 }
 
-bool PageTrust::isVoicePage(std::string_view address) const {
-  std::string origin = httpsOrigin(address);
-  return !origin.empty() && origin == voiceOrigin_;
+bool PageTrust::isVoicePage(std::string_view address) const { return trustedOrigin(address); }
+
+bool PageTrust::voiceShowing() const { return !topError_ && !voiceOrigin_.empty() && topOrigin_ == voiceOrigin_; }
+
+bool PageTrust::ownShowing() const { return !topError_ && (topLocalOwn_ || voiceShowing()); }
+
+bool PageTrust::historyStepAllowed(NavKind kind, bool userInitiated) const {
+  return !(kind == NavKind::backOrForward && userInitiated && voiceShowing());
 }
 
-bool PageTrust::opening(std::string_view source, std::string_view text) {
-  if (!text.starts_with(kOpeningPrefix) || !isLauncher(source)) return false;
+PageTrust::Opening PageTrust::opening(std::string_view source, std::string_view text) {
+  if (!text.starts_with(kOpeningPrefix) || !isLauncher(source)) return {};
   std::string_view address = text.substr(kOpeningPrefix.size());
-  // The launcher opens web addresses only; anything else it names arms nothing.
-  if (address.starts_with("https://") || address.starts_with("http://")) announced_ = std::string(address);
-  else announced_.reset();
-  return true;
+  // The launcher opens voice links only; anything else it names arms nothing. Blanks and
+  // control bytes have no place in the address the launcher writes out.
+  bool plain = std::ranges::none_of(address, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
+  if (!plain || !isVoiceLink(address)) {
+    announced_.reset();
+    return {true, {}};
+  }
+  announced_ = std::string(address);
+  return {true, *announced_};
 }
 
-void PageTrust::navigationStarting(std::string_view address, bool redirected, uint64_t id, std::string_view current) {
-  // A redirect hop is part of the navigation it belongs to; what counts is where it commits.
-  if (redirected) return;
-  if (announced_ && isLauncher(current) && address == *announced_) {
+void PageTrust::navigationStarting(std::string_view address, bool redirected, uint64_t id, NavKind kind) {
+  if (redirected) {
+    // A hop of the chain's navigation through the announced origin vouches for where it ends.
+    if (chain_ && id == chainNavigation_ && !announcedOrigin_.empty() && httpsOrigin(address) == announcedOrigin_)
+      viaAnnounced_ = true;
+    return;
+  }
+  bool fresh = kind == NavKind::newDocument;
+  // The host's own navigation to the launcher's voice link is the next to start after the ask.
+  if (announced_ && fresh && address == *announced_) {
+    announcedOrigin_ = httpsOrigin(*announced_);
     announced_.reset();
     voiceOrigin_.clear();
     chain_ = true;
     chainShowing_ = false;
     chainNavigation_ = id;
+    viaAnnounced_ = true;
     return;
   }
-  // A navigation that a chain document starts (a sign-in form sent, a script moving on) stays in
-  // the chain. Any other (a link dropped on the window, a history step, the launcher's navigation
-  // overtaken) leaves it, and the chain is over.
-  if (chain_ && chainShowing_) chainNavigation_ = id;
-  else chain_ = false;
+  announced_.reset();
+  // A new-document navigation that a chain document starts (a sign-in form sent, a script moving
+  // on) stays in the chain. Any other (a link dropped on the window, a history step, a reload, the
+  // host's navigation overtaken) leaves it, and the chain is over.
+  if (chain_ && chainShowing_ && fresh) {
+    chainNavigation_ = id;
+    viaAnnounced_ = !announcedOrigin_.empty() && httpsOrigin(address) == announcedOrigin_;
+  } else {
+    chain_ = false;
+  }
 }
 
-void PageTrust::documentCommitted(std::string_view address, uint64_t id) {
+void PageTrust::documentCommitted(std::string_view address, uint64_t id, bool errorPage) {
   bool inChain = chain_ && id == chainNavigation_;
   chain_ = chainShowing_ = false;
+  topError_ = errorPage;
+  topOrigin_ = httpsOrigin(address);
+  topLocalOwn_ = topOrigin_.empty() && senderAlways(address) != Sender::untrusted;
+  if (errorPage) return;
   if (isLauncher(address)) {
     // Back at the launcher: whatever it opens next starts afresh.
     voiceOrigin_.clear();
     announced_.reset();
+    announcedOrigin_.clear();
     return;
   }
   if (!inChain) return;
-  if (isVoiceLink(address)) {
-    voiceOrigin_ = httpsOrigin(address);
+  std::string origin = httpsOrigin(address);
+  if (isVoiceLink(address) && (origin == announcedOrigin_ || viaAnnounced_)) {
+    voiceOrigin_ = origin;
     return;
   }
   chain_ = chainShowing_ = true;
 }
 
 bool PageTrust::externalLaunchAllowed(std::string_view from, bool userInitiated) const {
-  return userInitiated && senderOf(from) != Sender::untrusted;
+  return userInitiated && senderOf(from) != Sender::untrusted && ownShowing();
 }
 
 bool PageTrust::permissionAllowed(std::string_view address, int kind) const {
   if (kind != kPermMicrophone && kind != kPermCamera && kind != kPermNotifications && kind != kPermClipboardRead)
     return false;
-  std::string origin = httpsOrigin(address);
-  return !origin.empty() && origin == voiceOrigin_;
+  return trustedOrigin(address) && voiceShowing();
 }
 
 }  // namespace bh

@@ -6,12 +6,15 @@
 //     setup folder (the setup page alone also reaches the setup window's owner);
 //   - documents of the voice origin: the scheme, host and port of the voice page that the
 //     launcher page opened.
-// The launcher page names the exact address it is about to open ("open:" message). When that
-// navigation starts while the launcher is shown, a sign-in chain begins: its redirect hops, the
-// pages it commits (a panel's sign-in with another site) and the navigations those pages start
-// belong to it and get nothing. The first document of the chain that commits at a voice link,
-// on whatever host, gives the voice origin, and the chain ends there. A chain that ends anywhere
-// else gives nothing; the launcher shown again ends any chain and the voice origin with it.
+// The launcher page asks for a server ("open:" message with a voice link) and the host navigates
+// there itself: the origin of that link is the announced origin, the one the user chose. Only
+// that navigation begins a sign-in chain: its redirect hops, the pages it commits (a panel's
+// sign-in with another site) and the new-document navigations those pages start belong to it and
+// get nothing. A document of the chain that commits at a voice link becomes the trusted voice
+// page only when it is on the announced origin or its navigation's hops passed through the
+// announced origin (a panel that redirects to its own voice host); the chain ends there. History
+// steps and reloads neither begin nor continue a chain, an error page is never trusted, and the
+// launcher shown again ends any chain and the voice origin with it.
 // A voice link's path proves nothing by itself: any site can serve such a path.
 #include <cstdint>
 #include <optional>
@@ -28,8 +31,13 @@ namespace bh {
 std::optional<std::string> localPathOf(std::string_view address);
 
 // "https://host[:port]" of an https address, host in lower case and the default port dropped;
-// empty for anything else.
+// empty for anything else. Only the authority is read: a path, query or fragment that a URL
+// parser would refuse (a "%" that starts no escape) does not hide the origin.
 std::string httpsOrigin(std::string_view address);
+
+// The host name an address shows to the user (lower case, without port or user), or the scheme
+// when it has none ("file", "about"); empty when it is not an address.
+std::string displayHost(std::string_view address);
 
 // An https address with a host whose path is any text, "/g/", digits, "/voice" and at most one "/".
 bool isVoiceLink(std::string_view address);
@@ -39,8 +47,12 @@ bool isVoiceLink(std::string_view address);
 // the stand-in in the Wine tests answers with the same numbers).
 inline constexpr int kPermMicrophone = 1, kPermCamera = 2, kPermNotifications = 4, kPermClipboardRead = 6;
 
-// The launcher page's message naming the address it opens next.
+// The launcher page's message naming the server it asks the host to open.
 inline constexpr std::string_view kOpeningPrefix = "open:";
+
+// How a navigation came about (COREWEBVIEW2_NAVIGATION_KIND: reload 0, back or forward 1,
+// new document 2).
+enum class NavKind { reload = 0, backOrForward = 1, newDocument = 2 };
 
 class PageTrust {
  public:
@@ -53,33 +65,68 @@ class PageTrust {
   // (keys, ducking, the overlay) ends when it is no longer the top document.
   bool isVoicePage(std::string_view address) const;
 
-  // A page message: true when it is the launcher page naming the address it opens next, which
-  // is then the one navigation that may begin a sign-in chain. Anyone else's "open:" is left to
-  // the routing, which drops it.
-  bool opening(std::string_view source, std::string_view text);
+  // A page message. `taken` when it is the launcher page's "open:"; `address` is then the voice
+  // link the host is to navigate to, or empty when the launcher named anything else. Anyone
+  // else's "open:" is left to the routing, which drops it.
+  struct Opening {
+    bool taken = false;
+    std::string address;
+  };
+  Opening opening(std::string_view source, std::string_view text);
 
-  // A navigation of the top document starts: `current` is the document shown at that moment.
-  void navigationStarting(std::string_view address, bool redirected, uint64_t navigationId, std::string_view current);
+  // A navigation of the top document starts (each redirect hop again, with `redirected`).
+  void navigationStarting(std::string_view address, bool redirected, uint64_t navigationId, NavKind kind);
   // A navigation committed a new top document at `address` (the runtime's content-loading moment,
-  // before any of its scripts run).
-  void documentCommitted(std::string_view address, uint64_t navigationId);
+  // before any of its scripts run); `errorPage` when it is the runtime's own error page.
+  void documentCommitted(std::string_view address, uint64_t navigationId, bool errorPage = false);
 
-  // True when a permission request is to be allowed; otherwise the runtime decides.
+  // The top document is the trusted voice page: what it asked for (keys, ducking, the overlay)
+  // ends when another document commits.
+  bool voiceShowing() const;
+  // The top document is the runtime's error page.
+  bool errorShowing() const { return topError_; }
+  // The top document is one of the program's pages or of the voice origin: it draws the window's
+  // caption itself. Any other gets the host's strip with its host name.
+  bool ownShowing() const;
+
+  // A history step (a side mouse button, the runtime's own keys) would take the trusted voice
+  // page away while the user is in a call: false when it is to be cancelled. The page's own
+  // script stepping back is not the user's gesture and goes ahead.
+  bool historyStepAllowed(NavKind kind, bool userInitiated) const;
+
+  // True when a permission request of a document at `address` is to be allowed; otherwise the
+  // runtime decides. The top document must be the trusted voice page too: a frame of the voice
+  // origin inside another site gets nothing.
   bool permissionAllowed(std::string_view address, int kind) const;
 
-  // A new window or a steam:/mailto: navigation asked for by the document at `from`: an external
-  // program opens only for a trusted document and a user's gesture.
+  // A new window or a steam:/mailto: launch asked for by the frame whose document is at `from`:
+  // an external program opens only for a trusted frame in a trusted top document and a user's
+  // gesture.
   bool externalLaunchAllowed(std::string_view from, bool userInitiated) const;
 
  private:
-  bool inside(std::string_view address, const std::string& folder) const;
+  bool trustedOrigin(std::string_view address) const;
+  Sender senderAlways(std::string_view source) const;  // senderOf, error page or not
+  // What a file address is to the program, for the latest one asked about.
+  struct LocalFacts {
+    std::string address;
+    Sender sender = Sender::untrusted;
+    bool launcher = false;
+  };
+  const LocalFacts& localFacts(std::string_view address) const;
 
   std::string app_, setup_;
   std::string voiceOrigin_;
-  std::optional<std::string> announced_;  // the launcher's next address, until its navigation starts
+  std::optional<std::string> announced_;  // the launcher's voice link, until its navigation starts
+  std::string announcedOrigin_;           // the origin the user chose, until the launcher shows again
   bool chain_ = false;                    // a sign-in chain is under way
   bool chainShowing_ = false;             // the top document is one of the chain's
   uint64_t chainNavigation_ = 0;          // the chain's navigation in progress
+  bool viaAnnounced_ = false;             // that navigation has been on the announced origin
+  std::string topOrigin_;                 // the top document's https origin, or empty
+  bool topLocalOwn_ = false;              // the top document is one of the program's own pages
+  bool topError_ = false;                 // the top document is an error page
+  mutable LocalFacts memo_;
 };
 
 }  // namespace bh

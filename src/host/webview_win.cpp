@@ -41,8 +41,7 @@ void setRuntimeEnvironment(bool on) {
   SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
                           on ? L"--autoplay-policy=no-user-gesture-required --disable-background-timer-throttling "
                                L"--disable-renderer-backgrounding --disable-backgrounding-occluded-windows "
-                               L"--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,"
-                               L"IntensiveWakeUpThrottling"
+                               L"--disable-features=CalculateNativeWinOcclusion,IntensiveWakeUpThrottling"
                              : nullptr);
 }
 
@@ -131,21 +130,60 @@ uintptr_t onWebMessage(appWin& w, IUnknown* args) {
   HRESULT hr = vcall(args, wv::tryGetWebMessageAsString, raw.put());
   if (hr != S_OK || !raw) return S_OK;
   std::string text = wstr(raw.get());
-  if (w.trust->opening(source, text)) return S_OK;
+  // The launcher asks for a server and the host opens it: only the host's own navigation can
+  // begin a chain, whatever order the runtime delivers the message and the page's events in.
+  if (auto asked = w.trust->opening(source, text); asked.taken) {
+    if (!asked.address.empty()) w.navigate(asked.address);
+    return S_OK;
+  }
   routeMessage(text, from, w.routes);
   return S_OK;
 }
 
+// The address of the frame a request came from (NewWindowRequested args 3); empty when the
+// runtime cannot tell, and nothing empty is trusted.
+std::string sourceFrameOf(IUnknown* args) {
+  com_ptr<IUnknown> args3 = queryInterface(args, wv::iidNewWindowArgs3);
+  if (!args3) return {};
+  com_ptr<IUnknown> frame;
+  if (vcall(args3.get(), wv::getOriginalSourceFrameInfo, frame.put()) != S_OK || !frame) return {};
+  return getText(frame.get(), wv::frameInfoSource);
+}
+
 // NewWindowRequested: no window is ever made. The address may go to the system only when the
-// document on top is trusted and a user's gesture asked for it: a script or an advertising frame
-// opening windows on its own opens no program.
+// frame that asked (an advert inside the voice page is not the voice page) and the document on
+// top are trusted and a user's gesture asked for it.
 uintptr_t onNewWindow(appWin& w, IUnknown* args) {
   std::string uri = getText(args, wv::newWindowUri);
   vcall(args, wv::putHandled, TRUE);
   BOOL user = FALSE;
   if (vcall(args, wv::newWindowIsUserInitiated, &user) != S_OK) user = FALSE;
-  if (w.trust->externalLaunchAllowed(getText(w.webview.get(), wv::getSource), user != FALSE)) openExternal(uri);
+  if (w.trust->externalLaunchAllowed(sourceFrameOf(args), user != FALSE)) openExternal(uri);
   return S_OK;
+}
+
+// LaunchingExternalUriScheme: the runtime is about to ask the user whether to open another
+// program, for the top document or any frame. The runtime's own dialog is never shown; steam:
+// and mailto: go to their program when the origin that asked is trusted, on a user's gesture.
+uintptr_t onLaunchingExternal(appWin& w, IUnknown* args) {
+  vcall(args, wv::launchingPutCancel, TRUE);
+  std::string uri = getText(args, wv::launchingUri);
+  BOOL user = FALSE;
+  if (vcall(args, wv::launchingIsUserInitiated, &user) != S_OK) user = FALSE;
+  if (navigationAction(uri) == NavAction::cancelAndOpen &&
+      w.trust->externalLaunchAllowed(getText(args, wv::launchingInitiatingOrigin), user != FALSE))
+    openExternal(uri);
+  return S_OK;
+}
+
+// The navigation's kind (NavigationStarting args 3); a runtime too old to tell reports every
+// navigation as a new document.
+NavKind navigationKindOf(IUnknown* args) {
+  com_ptr<IUnknown> args3 = queryInterface(args, wv::iidNavigationStartingArgs3);
+  int kind = int(NavKind::newDocument);
+  if (!args3 || vcall(args3.get(), wv::getNavigationKind, &kind) != S_OK) return NavKind::newDocument;
+  if (kind < 0 || kind > 2) return NavKind::newDocument;
+  return NavKind(kind);
 }
 
 uintptr_t onPermission(appWin& w, IUnknown* args) {
@@ -167,6 +205,9 @@ uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
   std::string uri = getText(args, wv::navigationUri);
   std::string current = getText(w.webview.get(), wv::getSource);
   NavAction act = navigationAction(uri);
+  // With the external-scheme event the runtime says which origin asked (a frame's navigation of
+  // the top document to steam: is the frame's); it never loads such an address in the view.
+  if (act != NavAction::proceed && w.webview18) return S_OK;
   if (act != NavAction::proceed) {
     // Addresses for other programs never load in the view, and what never loads moves no trust.
     vcall(args, wv::putCancel, TRUE);
@@ -179,9 +220,17 @@ uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
   UINT64 id = 0;
   vcall(args, wv::getIsRedirected, &redirected);
   vcall(args, wv::getNavigationId, &id);
-  // The voice page is being left (another address, or a reload): what it asked for ends with it.
-  if (!redirected && w.trust->isVoicePage(current) && w.routes.pageGone) w.routes.pageGone();
-  w.trust->navigationStarting(uri, redirected != FALSE, id, current);
+  NavKind kind = navigationKindOf(args);
+  // A side mouse button over the window is Back or Forward to the runtime; it would end the call.
+  BOOL user = FALSE;
+  if (vcall(args, wv::navigationIsUserInitiated, &user) != S_OK) user = FALSE;
+  if (!redirected && !w.trust->historyStepAllowed(kind, user != FALSE)) {
+    vcall(args, wv::putCancel, TRUE);
+    return S_OK;
+  }
+  // The voice page's features stay until another document commits: a download or an empty
+  // answer starts a navigation that never replaces the page.
+  w.trust->navigationStarting(uri, redirected != FALSE, id, kind);
   w.lastAddress = uri;
   return S_OK;
 }
@@ -191,7 +240,16 @@ uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
 uintptr_t onContentLoading(appWin& w, IUnknown* args) {
   UINT64 id = 0;
   if (vcall(args, wv::contentLoadingNavigationId, &id) != S_OK) return S_OK;
-  w.trust->documentCommitted(getText(w.webview.get(), wv::getSource), id);
+  BOOL error = FALSE;
+  if (vcall(args, wv::contentLoadingIsErrorPage, &error) != S_OK) error = FALSE;
+  std::string at = getText(w.webview.get(), wv::getSource);
+  bool wasVoice = w.trust->voiceShowing();
+  w.trust->documentCommitted(at, id, error != FALSE);
+  // Texts still queued were meant for the document that has just gone.
+  w.pending.documentChanged();
+  if (!error) w.lastCommitted = at;
+  // The voice page is gone (another address, or a reload): what it asked for ends with it.
+  if (wasVoice && w.routes.pageGone) w.routes.pageGone();
   return S_OK;
 }
 
@@ -214,8 +272,10 @@ uintptr_t onProcessFailed(appWin& w, IUnknown* args) {
     case FailAct::recreate: {
       // The address the view was on: a closed view may no longer tell it, so the latest
       // navigation's address stands in, and the launcher when there was none.
-      std::string at = getText(w.webview.get(), wv::getSource);
-      if (at.empty() || at == "about:blank") at = w.lastAddress;
+      // The last committed document: the latest navigation may have been a download or a form
+      // sent, which must not be repeated.
+      std::string at = w.lastCommitted;
+      if (at.empty() || at == "about:blank") at = getText(w.webview.get(), wv::getSource);
       w.start = at.empty() ? w.launcher : at;
       PostMessageW(w.hwnd, kRecreate, 0, 0);
       break;
@@ -230,9 +290,12 @@ uintptr_t onProcessFailed(appWin& w, IUnknown* args) {
 // draws no caption of its own gets the host's strip.
 uintptr_t onNavigationCompleted(appWin& w) {
   w.loaded = true;
-  bool own = w.trust->senderOf(getText(w.webview.get(), wv::getSource)) != Sender::untrusted;
-  if (own != w.ownCaption) {
+  // An error page draws no caption either: the strip lets the user move, close or go back.
+  bool own = w.trust->ownShowing();
+  std::string host = own ? std::string() : displayHost(getText(w.webview.get(), wv::getSource));
+  if (own != w.ownCaption || host != w.stripHost) {
     w.ownCaption = own;
+    w.stripHost = host;
     w.resize();
     InvalidateRect(w.hwnd, nullptr, TRUE);
   }
@@ -277,6 +340,15 @@ void setUpView(appWin& w) {
   addEvent(w, wv::addProcessFailed, [&w](IUnknown* a) { return onProcessFailed(w, a); });
   addEvent(w, wv::addNavigationCompleted, [&w](IUnknown*) { return onNavigationCompleted(w); });
   addEvent(w, wv::addContentLoading, [&w](IUnknown* a) { return onContentLoading(w, a); });
+  w.webview18 = false;
+  if (com_ptr<IUnknown> v18 = queryInterface(w.webview.get(), wv::iidWebView18)) {
+    EventToken token{};
+    auto* handler = newHandler(wv::launchingExternalUriSchemeHandler, [&w](uintptr_t, uintptr_t a) { return onLaunchingExternal(w, asObject(a)); });
+    w.webview18 = vcall(v18.get(), wv::addLaunchingExternalUriScheme, reinterpret_cast<IUnknown*>(handler), &token) == S_OK;
+  }
+  // A file dropped on the window would load as a top document beside the launcher's storage.
+  if (com_ptr<IUnknown> c4 = queryInterface(w.controller.get(), wv::iidController4))
+    vcall(c4.get(), wv::putAllowExternalDrop, FALSE);
   w.resize();
   vcall(w.controller.get(), wv::putIsVisible, TRUE);
   // Keys go to the page without a click: activation moves the focus in (WM_ACTIVATE), but a view
@@ -334,6 +406,8 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.launcher = launcherURL();
   w.failures = ProcessFailures{};
   w.lastAddress.clear();
+  w.lastCommitted.clear();
+  w.stripHost.clear();
   w.ownCaption = true;
   w.gaveUp = false;
 }
@@ -401,7 +475,10 @@ void appWin::post(std::string text) {
 
 void appWin::flush() {
   if (!webview || !loaded) return;
-  for (const std::string& text : pending.take())
+  // Only a trusted document hears anything; what was queued for it is dropped otherwise.
+  std::vector<std::string> texts = pending.take();
+  if (!trust->ownShowing()) return;
+  for (const std::string& text : texts)
     if (u16p p(text); p) vcall(webview.get(), wv::postWebMessageAsString, static_cast<const wchar_t*>(p));
 }
 

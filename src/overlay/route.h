@@ -18,6 +18,7 @@ class overlayRoute : public FeatureRoute {
   bool take(const std::string& text, const postFn& post) final;
   void pageGone() final { hide(); }
   void sessionEnd() final { hide(); }
+  void deactivated(const postFn&) final {}
 
  protected:
   virtual void set(const std::string& payload) = 0;     // "ov:" line form

@@ -17,6 +17,7 @@ class steamRoute final : public FeatureRoute {
   // A run under way finishes: Steam is not left shut down halfway through an edit.
   void pageGone() override {}
   void sessionEnd() override {}
+  void deactivated(const postFn&) override {}
 
  private:
   steamSys& sys_;

@@ -2,6 +2,8 @@
 
 #include "voice/decimal.h"
 
+#include <utility>
+
 namespace bh {
 
 void keyShared::bind(const keySlots& slots) {
@@ -18,6 +20,11 @@ void keyShared::snapshot(keySlots& slots, bool& capture) {
   std::lock_guard g(lock_);
   slots = slots_;
   capture = capture_;
+}
+
+bool keyShared::cancelCapture() {
+  std::lock_guard g(lock_);
+  return std::exchange(capture_, false);
 }
 
 bool keyShared::claimMonitor() {
@@ -59,6 +66,10 @@ void keyCaptureRequest(keyShared& shared, const std::function<void()>& launch) {
 }
 
 void keyCancelRequest(keyShared& shared) { shared.setCapture(false); }
+
+void keyDeactivated(keyShared& shared, const postFn& post) {
+  if (shared.cancelCapture()) post("key-cap:0:");
+}
 
 namespace {
 
@@ -130,6 +141,12 @@ void keyBlock::update(bool blocked, const postFn& post, keySource& keys) {
 }
 
 int hkMonitor::capturePoll(keyShared& shared, keySource& keys, const postFn& post) {
+  // Another program has the keyboard: read nothing, and take a fresh baseline when ours is back,
+  // so a key typed there and still held then waits for a new press.
+  if (!keys.foregroundIsOurs()) {
+    baselineTaken_ = false;
+    return hkCaptureMs;
+  }
   // Keys already held when capture starts are not captured until pressed again.
   if (!baselineTaken_) {
     for (int code = keyFirst; code <= keyLast; ++code) baseline_[code] = keys.down(code);

@@ -38,6 +38,8 @@ class keyShared {
   void snapshot(keySlots& slots, bool& capture);
   // Ends capture after a key was captured.
   void captured() { setCapture(false); }
+  // Ends a capture that is still waiting; true when there was one.
+  bool cancelCapture();
   // True for the first caller only: that caller starts the monitor.
   bool claimMonitor();
 
@@ -58,6 +60,10 @@ keySlots parseKeyList(std::string_view list);
 void keysRequest(keyShared& shared, std::string_view list, const std::function<void()>& launch);
 void keyCaptureRequest(keyShared& shared, const std::function<void()>& launch);
 void keyCancelRequest(keyShared& shared);
+// The main window lost activation: a capture still waiting ends as if the user had pressed
+// Escape, so the page's capture prompt closes ("key-cap:0:"). The bound slots stay: push-to-talk
+// works in other programs.
+void keyDeactivated(keyShared& shared, const postFn& post);
 
 // The platform side of the monitor.
 class keySource {
@@ -65,6 +71,9 @@ class keySource {
   virtual ~keySource() = default;
   virtual bool down(int code) = 0;             // the key is down now
   virtual std::string name(int code) = 0;      // keyName
+  // The foreground window is the program's main window. Capture reads keys only then: keys
+  // typed into another program are none of the page's business.
+  virtual bool foregroundIsOurs() = 0;
   virtual void sleep(int ms) = 0;
   // The window in front belongs to an elevated process (or to one whose elevation cannot be read):
   // the system then hides the keys from this unelevated one, and every read says "up".

@@ -29,6 +29,8 @@ bool winKeys::down(int code) { return (GetAsyncKeyState(code) & 0x8000) != 0; }
 
 std::string winKeys::name(int code) { return keyName(code); }
 
+bool winKeys::foregroundIsOurs() { return mainWindowInFront(); }
+
 // Sleep alone rounds 10 ms up to the system tick (15.6 ms by default); the high-resolution timer
 // keeps the poll intervals. Older systems fall back to Sleep.
 void winKeys::sleep(int ms) {

@@ -23,6 +23,8 @@ class voiceRoute : public FeatureRoute {
   // Ducking stops, the keys are unbound and capture ends.
   void pageGone() final;
   void sessionEnd() final { duckStop(); }
+  // A key capture still waiting ends; the bound slots stay (keyDeactivated).
+  void deactivated(const postFn& post) final { keyDeactivated(keys_, post); }
 
  protected:
   // Lowers other programs' audio by pct percent, or asks for their levels back (duck.h).

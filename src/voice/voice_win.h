@@ -41,6 +41,7 @@ class winKeys : public keySource {
   winKeys();
   bool down(int code) override;
   std::string name(int code) override;
+  bool foregroundIsOurs() override;
   void sleep(int ms) override;
   bool foregroundElevated() override;
   void tellKeysBlocked() override;

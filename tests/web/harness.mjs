@@ -44,24 +44,29 @@ export function webCopy() {
 }
 
 // Installed before any page script runs: records what the page posts (window.__sent) and lets
-// the test deliver host texts (window.__host(text)) as the runtime does, as message events.
-const bridgeScript = () => {
+// the test deliver host texts (window.__host(text)) as the runtime does, as message events. Like
+// the host window, it opens the address of an "open:" a little later (unless hostOpens is false).
+const bridgeScript = (hostOpens) => {
   const listeners = [];
   window.__sent = [];
   window.chrome = window.chrome || {};
   window.chrome.webview = {
-    postMessage: (m) => window.__sent.push(m),
+    postMessage: (m) => {
+      window.__sent.push(m);
+      if (hostOpens && typeof m === 'string' && m.startsWith('open:')) setTimeout(() => location.assign(m.slice(5)), 0);
+    },
     addEventListener: (type, fn) => { if (type === 'message') listeners.push(fn); },
     removeEventListener: (type, fn) => { const i = listeners.indexOf(fn); if (i >= 0) listeners.splice(i, 1); },
   };
   window.__host = (text) => { for (const fn of [...listeners]) fn({ data: text }); };
 };
 
-// A new page in its own context. Options: bridge (default true), locale ("en-US"), viewport.
-export async function openPage(browser, url, { bridge = true, locale = 'en-US', viewport = { width: 1280, height: 820 } } = {}) {
+// A new page in its own context. Options: bridge (default true), hostOpens (default true),
+// locale ("en-US"), viewport.
+export async function openPage(browser, url, { bridge = true, hostOpens = true, locale = 'en-US', viewport = { width: 1280, height: 820 } } = {}) {
   const context = await browser.newContext({ locale, viewport, deviceScaleFactor: 1 });
   const page = await context.newPage();
-  if (bridge) await page.addInitScript(bridgeScript);
+  if (bridge) await page.addInitScript(bridgeScript, hostOpens);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(url);

@@ -17,8 +17,8 @@ const C = 'https://cs.example.org:8443/g/7/voice';
 const formEncode = (s) => encodeURIComponent(s).replace(/[!'()*]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase()).replace(/%20/g, '+');
 
 // Opens the launcher page. seed: what local storage holds when the page opens.
-async function launcher({ bridge = true, locale = 'en-US', fragment = '', seed = null } = {}) {
-  const p = await openPage(browser, 'about:blank', { bridge, locale });
+async function launcher({ bridge = true, hostOpens = true, locale = 'en-US', fragment = '', seed = null } = {}) {
+  const p = await openPage(browser, 'about:blank', { bridge, hostOpens, locale });
   const { page, context } = p;
   p.voice = [];
   await context.route('https://**/*', (route) => {
@@ -82,9 +82,10 @@ const english = {
   foot: 'Uninstall: Windows Settings › Apps › Brenthollow',
   installed: 'Brenthollow is installed. You will find it on your desktop and in the Start menu.',
   srv: 'Server',
+  offer: 'A link asks to open this server. Join it only if you trust it.',
 };
 
-test('every language holds all 22 texts, filled in; English reads exactly as written', async () => {
+test('every language holds all 23 texts, filled in; English reads exactly as written', async () => {
   for (const lang of languages) {
     const p = await launcher({ locale: lang, fragment: '#welcome=1' });
     const shown = await p.page.evaluate(() => ({
@@ -230,8 +231,9 @@ test('names handed back by the voice page', async () => {
     ['zrk:' + JSON.stringify({ u: A, n: '<img src=x onerror="window.__pwned=1">' }), ['<img src=x onerror="window.__pwned=1">']],
     ['zrk:{"u":', ['<img src=x onerror="window.__pwned=1">']],
     ['zrk:' + JSON.stringify({ u: 'http://play.example.net/g/12/voice', n: 'Plain' }), ['<img src=x onerror="window.__pwned=1">']],
-    ['zrk:' + JSON.stringify({ u: B + '/', n: 'FragZone' }), ['FragZone', '<img src=x onerror="window.__pwned=1">']],
-    ['other:' + JSON.stringify({ u: C, n: 'x' }), ['FragZone', '<img src=x onerror="window.__pwned=1">'], 'other:' + JSON.stringify({ u: C, n: 'x' })],
+    // Another server than the one opened last: whatever page left it, it adds and renames nothing.
+    ['zrk:' + JSON.stringify({ u: B + '/', n: 'FragZone' }), ['<img src=x onerror="window.__pwned=1">']],
+    ['other:' + JSON.stringify({ u: C, n: 'x' }), ['<img src=x onerror="window.__pwned=1">'], 'other:' + JSON.stringify({ u: C, n: 'x' })],
   ]) {
     await p.page.evaluate((v) => { window.name = v; }, name);
     await p.page.reload();
@@ -292,8 +294,11 @@ test('"open" and "welcome" in the fragment, and the address loses them', async (
   assert.equal(await p.page.isVisible('#welcome'), false);
   assert.equal(p.voice.length, 1);
 
-  // A running window that shows the page gets the next link as a fragment change.
+  // A running window that shows the page gets the next link as a fragment change; a server never
+  // opened before waits for the user's click on its card.
   await p.page.evaluate((f) => { location.hash = f; }, 'open=' + formEncode(A));
+  await p.page.waitForSelector('#offered .card');
+  await p.page.click('#offered .card');
   await p.page.waitForURL(`${A}?app=1`);
   await p.page.goBack();
   await settle(p.page);
@@ -388,6 +393,7 @@ test('with the bridge the page names the exact address it opens, just before it 
     ['a card', async () => { await p.page.click('#list .card:nth-child(2)'); }],
     ['an address handed over by a second start', async () => {
       await p.page.evaluate((f) => { location.hash = f; }, 'open=' + formEncode(A));
+      await p.page.click('#offered .card');
     }],
   ];
   for (const [how, act] of ways) {
@@ -399,6 +405,61 @@ test('with the bridge the page names the exact address it opens, just before it 
     assert.equal(posted.at(-1), 'open:' + p.page.url(), how + ': nothing after it');
   }
   assert.deepEqual(p.errors, []);
+  await p.context.close();
+});
+
+test('in the window the page only asks: the host opens the server, the page never goes itself', async () => {
+  const seed = { 'zrk.auto': '0', 'zrk.servers': JSON.stringify([{ u: B, n: 'FragZone' }]) };
+  const p = await launcher({ seed, hostOpens: false });
+  await p.page.click('#list .card');
+  await p.page.waitForFunction(() => window.__sent.some((m) => m.startsWith('open:')));
+  await p.page.waitForTimeout(300);
+  assert.equal(onVoice(p), false);
+  assert.deepEqual(p.voice, []);
+  assert.deepEqual((await p.sent()).filter((m) => m.startsWith('open:')), [`open:${B}?app=1`]);
+  await p.context.close();
+});
+
+test('a link to a server never opened shows its card and opens only on a click', async () => {
+  for (const bridge of [true, false]) {
+    const p = await launcher({ bridge, fragment: '#open=' + formEncode(C + '?k=s3cret') });
+    assert.equal(await p.page.isVisible('#offer'), true, `bridge ${bridge}`);
+    assert.equal(await p.page.textContent('#offered .card .host'), 'cs.example.org');
+    assert.equal(await p.page.$$eval('#offered .del', (d) => d.length), 0);
+    await p.page.waitForTimeout(300);
+    assert.equal(onVoice(p), false, 'nothing opens by itself');
+    assert.deepEqual(p.voice, []);
+    assert.deepEqual(await p.list(), [], 'nothing is saved before the click');
+    if (bridge) assert.deepEqual((await p.sent()).filter((m) => m.startsWith('open:')), []);
+    assert.equal(p.page.url(), p.url, 'the address loses the link');
+    await p.page.click('#offered .card .join');
+    await p.page.waitForURL(`${C}?app=1&k=s3cret`);
+    await p.page.goBack();
+    await settle(p.page);
+    assert.deepEqual((await p.list()).map((e) => e.u), [C], 'joined, it is saved');
+    assert.equal(await p.page.isVisible('#offer'), false);
+    assert.deepEqual(p.errors, []);
+    await p.context.close();
+  }
+  // A saved server still opens at once.
+  const saved = await launcher({ seed: { 'zrk.auto': '0', 'zrk.servers': JSON.stringify([{ u: A, n: 'Owls' }]) }, fragment: '#open=' + formEncode(A) });
+  await saved.page.waitForURL(`${A}?app=1`);
+  await saved.context.close();
+});
+
+test('a name handed back by a page of another server is ignored', async () => {
+  const p = await launcher({ seed: { 'zrk.servers': JSON.stringify([{ u: A, n: 'Owls' }, { u: B, n: 'FragZone' }]) } });
+  await p.page.click('#list .card:nth-child(1)');
+  await p.page.waitForURL(`${A}?app=1`);
+  // The page shown now is another site, which names the other saved server and a new one.
+  await handBack(p, 'zrk:' + JSON.stringify({ u: B, n: 'Free Nitro' }));
+  assert.deepEqual(await p.cards(), ['Owls', 'FragZone']);
+  await p.page.evaluate(() => localStorage.setItem('zrk.auto', '0'));
+  await p.page.evaluate((v) => { window.name = v; }, 'zrk:' + JSON.stringify({ u: C, n: 'Evil' }));
+  await p.page.reload();
+  await settle(p.page);
+  assert.deepEqual(await p.cards(), ['Owls', 'FragZone']);
+  assert.equal(await p.page.evaluate(() => window.name), '');
   await p.context.close();
 });
 

@@ -42,6 +42,14 @@ TEST(Frame, ViewSitsInsideTheMarginUnlessMaximisedOrFixed) {
   EXPECT_EQ(viewBounds(client, false, scaleBy(kViewMargin, 96)), client);
 }
 
+TEST(Frame, TheStripsBackButtonSitsAtItsLeftEnd) {
+  Rect view = viewBounds({0, 0, 800, 600}, true, 4, 32);
+  EXPECT_EQ(stripBackButton(view, 32), (Rect{4, 4, 36, 36}));
+  EXPECT_EQ(stripBackButton({0, 48, 800, 600}, 48), (Rect{0, 0, 48, 48}));  // at 150 %
+  EXPECT_EQ(stripBackButton(view, 0), Rect{});
+  EXPECT_EQ(stripBackButton({0, 32, 10, 600}, 32).width(), 10);  // never wider than the window
+}
+
 TEST(Frame, WindowIsCentredAndCappedToTheWorkArea) {
   // A 1920x1040 work area takes the 1280x820 main window centred.
   EXPECT_EQ(placeWindow({0, 0, 1920, 1040}, 1280, 820), (Rect{320, 110, 1600, 930}));

@@ -34,6 +34,24 @@ TEST(PostQueue, KeepsEachThreadsOrderAndEmptiesOnTake) {
   }
 }
 
+// An answer that was queued for one document never reaches the next one; texts queued before the
+// first document reach it.
+TEST(PostQueue, TextsBelongToTheDocumentOnTopWhenQueued) {
+  PostQueue q;
+  q.push("early");
+  q.documentChanged();  // the first document
+  q.push("a1");
+  EXPECT_EQ(q.take(), (std::vector<std::string>{"early", "a1"}));
+  q.push("steam-lo:on");
+  q.documentChanged();  // another site replaced the page before the answer went out
+  q.push("max:1");
+  EXPECT_EQ(q.take(), std::vector<std::string>{"max:1"});
+  q.push("late");
+  q.documentChanged();
+  q.documentChanged();
+  EXPECT_TRUE(q.take().empty());
+}
+
 TEST(Tray, CloseHidesOnlyWithAnIconAndNoQuit) {
   EXPECT_EQ(closeAction(true, false), CloseAct::hide);
   EXPECT_EQ(closeAction(true, true), CloseAct::destroy);

@@ -50,6 +50,7 @@ struct FakeFeature final : FeatureRoute {
   }
   void pageGone() override { seen.push_back(name + " page gone"); }
   void sessionEnd() override { seen.push_back(name + " session end"); }
+  void deactivated(const postFn&) override { seen.push_back(name + " deactivated"); }
 };
 
 // Records which handler saw which text, and what the page was told.

@@ -56,13 +56,30 @@ TEST(Trust, OriginsAndVoiceLinks) {
   EXPECT_EQ(httpsOrigin("http://a.b/x"), "");
   EXPECT_EQ(httpsOrigin("file:///C:/x"), "");
   EXPECT_EQ(httpsOrigin("https:///x"), "");
+  EXPECT_EQ(httpsOrigin("https://a.b/g/1/voice#vol=50%"), "https://a.b");
+  EXPECT_EQ(httpsOrigin("HTTPS://A.b/%zz?q=%"), "https://a.b");
+  EXPECT_EQ(httpsOrigin("https://a%zz.b/"), "");
+  EXPECT_EQ(httpsOrigin("https://a.b\\@evil.example/"), "https://a.b");
 
   for (const char* ok : {"https://a.b/g/12/voice", "https://a.b/g/12/voice/", "https://a.b/panel/g/3/voice?app=1&k=x",
-                         "https://a.b:8443/g/3/voice#f"})
+                         "https://a.b:8443/g/3/voice#f", "https://a.b/g/3/voice#vol=50%", "https://a.b/g/3/voice?x=%"})
     EXPECT_TRUE(isVoiceLink(ok)) << ok;
   for (const char* no : {"http://a.b/g/1/voice", "https://a.b/g//voice", "https://a.b/g/1/voice/x",
                          "https://a.b/g/1/voice//", "https://a.b/g/x1/voice", "https://a.b/1/voice", "https://a.b/"})
     EXPECT_FALSE(isVoiceLink(no)) << no;
+}
+
+TEST(Trust, HostShownInTheCaptionStrip) {
+  struct Case { const char* in; const char* want; } cases[] = {
+      {"https://Evil.Example:8443/g/1/voice#%", "evil.example"},
+      {"http://user:pw@shop.example/x", "shop.example"},
+      {"https://[::1]:8080/", "[::1]"},
+      {"about:blank", "about"},
+      {"file:///C:/Users/x/Downloads/a.html", "file"},
+      {"not an address", ""},
+      {"", ""},
+  };
+  for (auto c : cases) EXPECT_EQ(displayHost(c.in), c.want) << c.in;
 }
 
 TEST(Trust, OwnPagesAreTrustedByFolder) {
@@ -87,29 +104,36 @@ TEST(Trust, OwnPagesAreTrustedByFolder) {
 }
 
 // The top document of a view as the runtime reports it: starting events (the first, then one per
-// redirect hop, with the same navigation id), then the commit. A script of steps drives it:
-//   "open A"       the launcher page (or `from`, when given as "open A from S") names A
-//   "go A B.."     a navigation to A with redirect hops B.., committed at the last address
+// redirect hop, with the same navigation id), then the commit. It starts at the launcher page. A
+// script of steps drives it:
+//   "open A"       the launcher page (or `from`, when given as "open A from S") asks for A; the
+//                  host's navigation to it is a "go A" step of its own
+//   "go A B.."     a new-document navigation to A with redirect hops B.., committed at the last
+//   "back A"       a history step to A, committed; "reload" the top document again
+//   "error A"      a navigation to A that commits the runtime's error page
 //   "start A"      a navigation starts and is then overtaken (never commits)
-//   "+ X" / "- X"  the document at X is / is not trusted (messages, the four permission kinds)
+//   "+ X" / "- X"  the document at X is / is not trusted (messages; the four permission kinds
+//                  too while the trusted voice page is on top)
 struct View {
   PageTrust t{kApp, kSetup};
   std::string current = kLauncher;
   uint64_t nextId = 1;
 
-  void go(const std::vector<std::string>& hops) {
+  View() { t.documentCommitted(kLauncher, nextId++); }
+
+  void go(const std::vector<std::string>& hops, NavKind kind = NavKind::newDocument, bool error = false) {
     uint64_t id = nextId++;
-    for (std::size_t i = 0; i < hops.size(); ++i) t.navigationStarting(hops[i], i > 0, id, current);
+    for (std::size_t i = 0; i < hops.size(); ++i) t.navigationStarting(hops[i], i > 0, id, kind);
     current = hops.back();
-    t.documentCommitted(current, id);
+    t.documentCommitted(current, id, error);
   }
   bool trusted(const std::string& at) const {
     bool page = t.senderOf(at) == Sender::page, voice = t.isVoicePage(at);
-    bool perms = t.permissionAllowed(at, kPermMicrophone) && t.permissionAllowed(at, kPermCamera) &&
-                 t.permissionAllowed(at, kPermNotifications) && t.permissionAllowed(at, kPermClipboardRead);
-    bool none = !page && !voice && !t.permissionAllowed(at, kPermMicrophone) && !t.permissionAllowed(at, kPermCamera) &&
-                !t.permissionAllowed(at, kPermNotifications) && !t.permissionAllowed(at, kPermClipboardRead);
-    EXPECT_TRUE((page && voice && perms) || none) << at << ": partly trusted";
+    int granted = 0;
+    for (int kind : {kPermMicrophone, kPermCamera, kPermNotifications, kPermClipboardRead})
+      granted += t.permissionAllowed(at, kind);
+    bool perms = granted == (t.voiceShowing() ? 4 : 0);
+    EXPECT_TRUE((page && voice && perms) || (!page && !voice && granted == 0)) << at << ": partly trusted";
     return page && voice && perms;
   }
   void run(const std::vector<std::string>& steps) {
@@ -123,11 +147,17 @@ struct View {
       }
       if (w[0] == "open") {
         std::string from = w.size() > 3 ? w[3] : std::string(kLauncher);
-        EXPECT_EQ(t.opening(from, "open:" + w[1]), from == kLauncher) << step;
+        EXPECT_EQ(t.opening(from, "open:" + w[1]).taken, from == kLauncher) << step;
       } else if (w[0] == "go") {
         go({w.begin() + 1, w.end()});
+      } else if (w[0] == "back") {
+        go({w[1]}, NavKind::backOrForward);
+      } else if (w[0] == "reload") {
+        go({current}, NavKind::reload);
+      } else if (w[0] == "error") {
+        go({w[1]}, NavKind::newDocument, true);
       } else if (w[0] == "start") {
-        t.navigationStarting(w[1], false, nextId++, current);
+        t.navigationStarting(w[1], false, nextId++, NavKind::newDocument);
       } else if (w[0] == "+") {
         EXPECT_TRUE(trusted(w[1])) << step;
       } else if (w[0] == "-") {
@@ -146,9 +176,9 @@ TEST(Trust, SignInChains) {
        {"- https://v.example/g/1/voice", "open https://v.example/g/1/voice?app=1", "- https://v.example/g/1/voice",
         "go https://v.example/g/1/voice?app=1", "+ https://v.example/g/1/voice?app=1", "+ https://V.example:443/other",
         "- https://v.example:8443/g/1/voice", "- http://v.example/g/1/voice", "- https://evil.example/g/1/voice"}},
-      {"http to https",
+      {"the launcher asks for plain http: nothing is announced",
        {"open http://v.example/g/1/voice?app=1", "go http://v.example/g/1/voice?app=1 https://v.example/g/1/voice?app=1",
-        "+ https://v.example/g/1/voice", "- http://v.example/g/1/voice"}},
+        "- https://v.example/g/1/voice", "- http://v.example/g/1/voice"}},
       {"a voice page on another host",
        {"open https://panel.example/g/5/voice?app=1",
         "go https://panel.example/g/5/voice?app=1 https://voice.cdn.example/x/g/5/voice",
@@ -206,13 +236,92 @@ TEST(Trust, SignInChains) {
   }
 }
 
+// Ways a page other than the one the user chose tried to become trusted, and the ways the chosen
+// one must still get there.
+TEST(Trust, SteeringAttacks) {
+  const std::string L = kLauncher;
+  struct Case { const char* name; std::vector<std::string> steps; } cases[] = {
+      {"the provider page navigates to another host's voice link",
+       {"open https://panel.example/g/1/voice?app=1",
+        "go https://panel.example/g/1/voice?app=1 https://panel.example/login https://id.example/authorize?c=1",
+        "go https://evil.example/g/1/voice", "- https://evil.example/g/1/voice", "- https://panel.example/g/1/voice",
+        "go https://panel.example/g/1/voice?app=1", "+ https://panel.example/g/1/voice?app=1",
+        "- https://evil.example/g/1/voice"}},
+      {"an advert on the sign-in page, its click redirected to a voice link",
+       {"open https://panel.example/g/1/voice", "go https://panel.example/g/1/voice https://id.example/login",
+        "go https://ads.example/click?x=1 https://evil.example/g/7/voice", "- https://evil.example/g/7/voice",
+        "go https://evil.example/help https://evil.example/g/8/voice", "- https://evil.example/g/8/voice"}},
+      {"the sign-in's way back redirects through the panel to its voice host",
+       {"open https://panel.example/g/5/voice", "go https://panel.example/g/5/voice https://id.example/login",
+        "go https://id.example/submit https://panel.example/callback https://voice.cdn.example/g/5/voice",
+        "+ https://voice.cdn.example/g/5/voice", "- https://panel.example/g/5/voice"}},
+      {"a history step into an old voice entry",
+       {"open https://a.example/g/1/voice", "go https://a.example/g/1/voice", "go " + L,
+        "open https://b.example/g/2/voice", "go https://b.example/g/2/voice https://id.example/login",
+        "back https://a.example/g/1/voice", "- https://a.example/g/1/voice", "- https://b.example/g/2/voice"}},
+      {"history steps and reloads neither start nor continue a chain",
+       {"open https://panel.example/g/1/voice", "go https://panel.example/g/1/voice https://id.example/login",
+        "back https://panel.example/g/1/voice", "- https://panel.example/g/1/voice", "go " + L,
+        "open https://panel.example/g/1/voice", "go https://panel.example/g/1/voice https://id.example/login",
+        "reload", "go https://panel.example/g/1/voice", "- https://panel.example/g/1/voice"}},
+      {"an error page at the voice link",
+       {"open https://v.example/g/1/voice", "error https://v.example/g/1/voice", "- https://v.example/g/1/voice",
+        "reload", "- https://v.example/g/1/voice"}},
+      {"the trusted voice page replaced by an error page at its own address",
+       {"open https://v.example/g/1/voice", "go https://v.example/g/1/voice", "+ https://v.example/g/1/voice",
+        "error https://v.example/g/1/voice", "- https://v.example/g/1/voice", "go https://v.example/g/1/voice",
+        "+ https://v.example/g/1/voice"}},
+      {"a '%' that starts no escape in the fragment or path",
+       {"open https://v.example/g/1/voice?app=1#vol=50%", "go https://v.example/g/1/voice?app=1#vol=50%",
+        "+ https://v.example/g/1/voice#vol=50%", "+ https://v.example/a%zz/b", "- https://evil.example/g/1/voice#%"}},
+      {"the launcher's ask arriving after its own navigation",
+       {"go https://v.example/g/1/voice?app=1", "- https://v.example/g/1/voice", "open https://v.example/g/1/voice?app=1",
+        "go https://v.example/g/1/voice?app=1", "+ https://v.example/g/1/voice"}},
+      {"the launcher's ask for something that is not a voice link",
+       {"open https://v.example/login", "go https://v.example/login https://v.example/g/1/voice",
+        "- https://v.example/g/1/voice", "go " + L, "open https://v.example/g/1/voice\n",
+        "go https://v.example/g/1/voice\n", "- https://v.example/g/1/voice"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    View v;
+    v.run(c.steps);
+  }
+}
+
+TEST(Trust, TheHostNavigatesToWhatTheLauncherAsks) {
+  PageTrust t(kApp, kSetup);
+  t.documentCommitted(kLauncher, 1);
+  auto o = t.opening(kLauncher, "open:https://v.example/g/1/voice?app=1&k=x");
+  EXPECT_TRUE(o.taken);
+  EXPECT_EQ(o.address, "https://v.example/g/1/voice?app=1&k=x");
+  for (const char* no : {"open:https://v.example/", "open:http://v.example/g/1/voice", "open:javascript:alert(1)",
+                         "open:https://v.example/g/1/voice x", "open:"}) {
+    o = t.opening(kLauncher, no);
+    EXPECT_TRUE(o.taken) << no;
+    EXPECT_EQ(o.address, "") << no;
+  }
+}
+
+TEST(Trust, SideButtonsDoNotTakeTheVoicePageAway) {
+  View v;
+  EXPECT_TRUE(v.t.historyStepAllowed(NavKind::backOrForward, true));  // the launcher: nothing to lose
+  v.run({"open https://v.example/g/1/voice", "go https://v.example/g/1/voice"});
+  EXPECT_FALSE(v.t.historyStepAllowed(NavKind::backOrForward, true));
+  EXPECT_TRUE(v.t.historyStepAllowed(NavKind::backOrForward, false));  // the page's own script
+  EXPECT_TRUE(v.t.historyStepAllowed(NavKind::reload, true));
+  EXPECT_TRUE(v.t.historyStepAllowed(NavKind::newDocument, true));
+  v.run({"go https://elsewhere.example/"});
+  EXPECT_TRUE(v.t.historyStepAllowed(NavKind::backOrForward, true));
+}
+
 TEST(Trust, OnlyTheLaunchersOpenMessageIsTaken) {
   PageTrust t(kApp, kSetup);
-  EXPECT_TRUE(t.opening(kLauncher, "open:https://v.example/g/1/voice"));
-  EXPECT_FALSE(t.opening(kLauncher, "opened:https://v.example/"));
-  EXPECT_FALSE(t.opening(kLauncher, "Open:https://v.example/"));
-  EXPECT_FALSE(t.opening("https://v.example/g/1/voice", "open:https://v.example/g/1/voice"));
-  EXPECT_FALSE(t.opening(kSetupPage, "open:https://v.example/g/1/voice"));
+  EXPECT_TRUE(t.opening(kLauncher, "open:https://v.example/g/1/voice").taken);
+  EXPECT_FALSE(t.opening(kLauncher, "opened:https://v.example/").taken);
+  EXPECT_FALSE(t.opening(kLauncher, "Open:https://v.example/").taken);
+  EXPECT_FALSE(t.opening("https://v.example/g/1/voice", "open:https://v.example/g/1/voice").taken);
+  EXPECT_FALSE(t.opening(kSetupPage, "open:https://v.example/g/1/voice").taken);
 }
 
 TEST(Trust, ExternalProgramsNeedATrustedDocumentAndAGesture) {
@@ -224,6 +333,9 @@ TEST(Trust, ExternalProgramsNeedATrustedDocumentAndAGesture) {
       {"https://evil.example/g/1/voice", true, false}, {"about:blank", true, false},
   };
   for (const auto& c : cases) EXPECT_EQ(v.t.externalLaunchAllowed(c.from, c.gesture), c.want) << c.from << " " << c.gesture;
+  // A frame of the voice origin inside another site's page asks for nothing.
+  v.run({"go https://evil.example/"});
+  EXPECT_FALSE(v.t.externalLaunchAllowed("https://v.example/g/1/voice", true));
 }
 
 TEST(Trust, DevicePermissionsOnlyForTheVoiceOriginAndTheFourKinds) {
@@ -237,6 +349,11 @@ TEST(Trust, DevicePermissionsOnlyForTheVoiceOriginAndTheFourKinds) {
       {"http://v.example/", 1, false},           {kLauncher, 1, false},
   };
   for (auto c : cases) EXPECT_EQ(v.t.permissionAllowed(c.uri, c.kind), c.want) << c.uri << " kind " << c.kind;
+  // The voice origin in a frame of a page that is not the voice page: the runtime decides.
+  v.run({"go https://evil.example/embeds-voice"});
+  EXPECT_FALSE(v.t.permissionAllowed("https://v.example/g/1/voice", kPermMicrophone));
+  v.run({"go https://v.example/g/1/voice"});
+  EXPECT_TRUE(v.t.permissionAllowed("https://v.example/g/1/voice", kPermMicrophone));
 }
 
 }  // namespace

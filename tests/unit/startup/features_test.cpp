@@ -16,6 +16,7 @@ struct wordsOf final : FeatureRoute {
   bool take(const std::string&, const postFn&) override { return false; }
   void pageGone() override {}
   void sessionEnd() override {}
+  void deactivated(const postFn&) override {}
 };
 
 // Voice pages compare the answer to "keys-hello" as one text.

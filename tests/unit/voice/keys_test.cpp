@@ -34,6 +34,8 @@ class scriptedKeys : public keySource {
 
   void hold(int code, int from, int to = 1 << 30) { spans_[code].push_back({from, to}); }
   void at(int ms, std::function<void()> f) { actions_.emplace(ms, std::move(f)); }
+  // Another program has the foreground from `from` to `to`.
+  void away(int from, int to) { away_.push_back({from, to}); }
 
   bool down(int code) override {
     ++downCalls;
@@ -42,6 +44,11 @@ class scriptedKeys : public keySource {
     return false;
   }
   std::string name(int code) override { return std::string("N").append(std::to_string(code)); }
+  bool foregroundIsOurs() override {
+    for (auto [from, to] : away_)
+      if (now >= from && now < to) return false;
+    return true;
+  }
   void sleep(int ms) override {
     sleeps.push_back(ms);
     now += ms;
@@ -68,6 +75,7 @@ class scriptedKeys : public keySource {
   int end_;
   std::map<int, std::vector<std::pair<int, int>>> spans_;
   std::multimap<int, std::function<void()>> actions_;
+  std::vector<std::pair<int, int>> away_;
 };
 
 struct sent {
@@ -239,6 +247,60 @@ TEST(KeyCapture, HoldKeysKeepTheirStateUntilCaptureEnds) {
   keys.at(50, [&] { shared.setCapture(true); });
   keys.at(290, [&] { shared.setCapture(false); });  // key-cancel
   EXPECT_EQ(monitor(shared, keys), (std::vector<sent>{{0, "key:ptt:1"}, {290, "key:ptt:0"}}));
+}
+
+// Capture reports a key only while the main window is the foreground window: whatever is typed
+// into another program is never reported, whether it was pressed there or held from before.
+TEST(KeyCapture, OnlyKeysTypedIntoOurWindow) {
+  struct Case {
+    const char* name;
+    bool ours;       // our window is in front when the key goes down
+    bool heldFirst;  // the key is already held when capture starts
+    std::vector<std::string> want;
+  } cases[] = {
+      {"ours, new key", true, false, {"key-cap:65:N65"}},
+      {"ours, already held", true, true, {}},
+      {"not ours, new key", false, false, {}},
+      {"not ours, already held", false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    keyShared shared;
+    scriptedKeys keys(1000);
+    keys.at(100, [&] { shared.setCapture(true); });
+    if (!c.ours) keys.away(0, 600);
+    keys.hold(65, c.heldFirst ? 0 : 300, 800);  // still held when our window is back at 600
+    std::vector<std::string> got;
+    for (const sent& s : monitor(shared, keys)) got.push_back(s.text);
+    EXPECT_EQ(got, c.want);
+  }
+  // Typed elsewhere and released there, then a key in our window: only that one.
+  keyShared shared;
+  scriptedKeys keys(1000);
+  keys.at(0, [&] { shared.setCapture(true); });
+  keys.away(100, 500);
+  for (int code = 65; code < 75; ++code) keys.hold(code, 110 + code, 150 + code);
+  keys.hold(80, 700, 750);
+  auto out = monitor(shared, keys);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, "key-cap:80:N80");
+}
+
+TEST(KeyCapture, LosingActivationCancelsAWaitingCaptureOnly) {
+  keyShared shared;
+  std::vector<std::string> out;
+  auto post = [&](std::string t) { out.push_back(std::move(t)); };
+  shared.bind({65, 0, 0, 0, 0, 0});
+  keyDeactivated(shared, post);
+  EXPECT_TRUE(out.empty());  // nothing waiting: nothing to say
+  shared.setCapture(true);
+  keyDeactivated(shared, post);
+  EXPECT_EQ(out, std::vector<std::string>{"key-cap:0:"});
+  keySlots slots;
+  bool capture = true;
+  shared.snapshot(slots, capture);
+  EXPECT_FALSE(capture);
+  EXPECT_EQ(slots[0], 65);  // push-to-talk stays bound
 }
 
 TEST(KeyRequests, StartOneMonitorOnly) {

@@ -72,11 +72,13 @@ class Pages : public ::testing::Test {
     program.wait(10000);
   }
   std::vector<std::string> opened() { return readLines(openedFile); }
-  // The launcher page names the server it opens, then the view goes there (through any hops).
+  // The launcher page asks for a server and the program navigates there (through any hops the
+  // server redirects to).
   bool openFromLauncher(const std::string& hops) {
     std::string first = hops.substr(0, hops.find(' '));
+    if (first != hops) stage.standIn("redirect " + hops);
     stage.standIn("message " + stage.launcher() + " open:" + first);
-    return stage.standIn("navigate gesture " + hops) == 1;
+    return stage.waitLogged("commit " + hops.substr(hops.rfind(' ') + 1));
   }
   std::size_t countLogged(const std::string& text) {
     auto c = stage.calls();
@@ -125,7 +127,9 @@ TEST_F(Pages, NewWindowsAreNeverMadeAndNavigationsToOtherProgramsStop) {
   EXPECT_TRUE(stage.logged("put_Cancel 1 fivem://connect/1.2.3.4"));
   EXPECT_EQ(stage.standIn("navigate https://a.example/page"), 1);
   EXPECT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
-  expectOpenedAfter(stage.launcher(), {"https://a.example/blank", "mailto:a@b.example", "steam://run/10"});
+  // The launcher's origin is no voice page's: its own links to other programs go through "ext:".
+  expectOpenedAfter(stage.launcher(), {"https://a.example/blank"});
+  EXPECT_FALSE(stage.logged("external dialog fivem://connect/1.2.3.4"));
 }
 
 TEST_F(Pages, UntrustedDocumentsGetNothing) {
@@ -242,7 +246,6 @@ TEST_F(Pages, ASignInRoundTripTrustsThePanelsVoicePageAndNeverTheProvider) {
 // A link dropped on the window while the launcher shows goes nowhere trusted, voice link or not.
 TEST_F(Pages, ANavigationTheLauncherDidNotNameIsNotTrusted) {
   const std::string voice = "https://voice.example/g/1/voice?app=1";
-  stage.standIn("message " + stage.launcher() + " open:https://other.example/g/2/voice?app=1");
   ASSERT_EQ(stage.standIn("navigate gesture " + voice), 1);
   EXPECT_EQ(stage.standIn("permission 1 " + voice), 0);
   stage.standIn("message " + voice + " keys-hello");
@@ -250,7 +253,9 @@ TEST_F(Pages, ANavigationTheLauncherDidNotNameIsNotTrusted) {
   stage.standIn("message " + voice + " open:" + voice);
   ASSERT_EQ(stage.standIn("navigate gesture " + voice), 1);
   EXPECT_EQ(stage.standIn("permission 1 " + voice), 0);
-  // "state" is answered through the same queue, after anything the voice page's texts caused.
+  // Back at the launcher, "state" is answered through the same queue, after anything the voice
+  // page's texts caused (which a page that is not trusted never hears).
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
   std::size_t before = countLogged("PostWebMessageAsString max:0");
   stage.standIn("message " + stage.launcher() + " state");
   ASSERT_TRUE(waitFor([&] { return countLogged("PostWebMessageAsString max:0") > before; }));
@@ -294,6 +299,103 @@ TEST_F(Pages, AQuoteInAnExternalAddressAddsNoArguments) {
   stage.standIn("message " + stage.launcher() + " ext:mailto:a@b.example?subject=x\" --flag \"y");
   stage.standIn("message " + stage.launcher() + " ext:steam://run/10//\" -silent");
   expectOpenedAfter(stage.launcher(), {"mailto:a@b.example?subject=x%22%20--flag%20%22y", "steam://run/10//%22%20-silent"});
+}
+
+// The launcher's ask and a navigation the page started itself reach the program in either order:
+// only the program's own navigation makes the voice page trusted.
+TEST_F(Pages, TheLaunchersAskUnderBothOrders) {
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  // The page's own navigation first, its message after it.
+  stage.standIn("race " + stage.launcher() + " open:" + voice + " " + voice);
+  ASSERT_TRUE(stage.waitLogged("Navigate " + voice));
+  ASSERT_TRUE(waitFor([&] { return countLogged("commit " + voice) == 2; }));
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 1);
+  // The usual order, from the launcher again.
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 0);
+  ASSERT_TRUE(openFromLauncher("https://second.example/g/2/voice?app=1"));
+  EXPECT_EQ(stage.standIn("permission 1 https://second.example/g/2/voice"), 1);
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 0);
+}
+
+// Pages reached from the chosen server's sign-in steer the view to another host's voice link.
+TEST_F(Pages, SteeringToAnotherHostsVoiceLinkEarnsNothing) {
+  const std::string voice = "https://panel.example/g/1/voice?app=1";
+  ASSERT_TRUE(openFromLauncher(voice + " https://panel.example/login https://id.example/authorize"));
+  // The provider's page (or an advert on it) navigates to a voice link of its own.
+  ASSERT_EQ(stage.standIn("navigate https://evil.example/g/1/voice"), 1);
+  EXPECT_EQ(stage.standIn("permission 1 https://evil.example/g/1/voice"), 0);
+  ASSERT_EQ(stage.standIn("navigate gesture https://ads.example/click https://evil.example/g/2/voice"), 1);
+  EXPECT_EQ(stage.standIn("permission 1 https://evil.example/g/2/voice"), 0);
+  // A history step back to the panel's voice page continues nothing either.
+  ASSERT_EQ(stage.standIn("navigate back " + voice), 1);
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 0);
+  // The runtime's error page at the voice link: never trusted, and it gets the host's strip.
+  ASSERT_TRUE(openFromLauncher("https://v.example/g/1/voice?app=1"));
+  EXPECT_EQ(stage.standIn("permission 1 https://v.example/g/1/voice"), 1);
+  EXPECT_EQ(stage.standIn("navigate error https://v.example/g/1/voice?app=1"), 0);
+  EXPECT_EQ(stage.standIn("permission 1 https://v.example/g/1/voice"), 0);
+  stage.standIn("message https://v.example/g/1/voice?app=1 ext:https://from-error.example/");
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
+  expectOpenedAfter(stage.launcher(), {});
+}
+
+// Frames inside the trusted voice page: an advert opens no window and no program, and another
+// program's link from any frame never reaches the runtime's own "open this app?" dialog.
+TEST_F(Pages, FramesAskForNothing) {
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  ASSERT_TRUE(openFromLauncher(voice));
+  EXPECT_TRUE(stage.logged("put_AllowExternalDrop 0"));
+  EXPECT_EQ(stage.standIn("newwindow gesture frame=https://ads.example/banner https://ads.example/landing"), 1);
+  EXPECT_EQ(stage.standIn("frame gesture https://ads.example/banner steam://run/99"), 0);
+  EXPECT_EQ(stage.standIn("frame gesture https://ads.example/banner zindrel://open/?u=x"), 0);
+  EXPECT_EQ(stage.standIn("navigate gesture from=https://ads.example steam://run/98"), 0);
+  EXPECT_EQ(stage.standIn("frame gesture https://voice.example/embed zindrel://open/?u=y"), 0);
+  // The voice page's own frame and link, with a click: they open.
+  EXPECT_EQ(stage.standIn("frame gesture https://voice.example/embed steam://run/7"), 0);
+  EXPECT_EQ(stage.standIn("newwindow gesture frame=" + voice + " https://voice.example/help"), 1);
+  expectOpenedAfter(voice, {"steam://run/7", "https://voice.example/help"});
+  for (const std::string& call : stage.calls()) EXPECT_FALSE(call.starts_with("external dialog")) << call;
+}
+
+// Back and Forward from the side mouse buttons while the voice page shows are cancelled; a
+// download link leaves the page and its features in place.
+TEST_F(Pages, SideButtonsAndDownloadsKeepTheCall) {
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  ASSERT_TRUE(openFromLauncher(voice));
+  stage.standIn("message " + voice + R"( ov2:{"st":"card","p":[{"id":"a","n":"Ann","s":true}]})");
+  auto overlayShown = [] {
+    HWND o = FindWindowW(L"BrenthollowOverlay", nullptr);
+    return o && IsWindowVisible(o);
+  };
+  ASSERT_TRUE(waitFor(overlayShown)) << "the overlay never came up";
+  EXPECT_EQ(stage.standIn("navigate gesture back " + stage.launcher()), 0);
+  EXPECT_TRUE(stage.logged("put_Cancel 1 " + stage.launcher()));
+  EXPECT_EQ(stage.standIn("navigate gesture forward https://voice.example/g/2/voice"), 0);
+  EXPECT_EQ(stage.standIn("navigate gesture abort https://voice.example/files/log.zip"), 0);
+  EXPECT_TRUE(stage.logged("aborted https://voice.example/files/log.zip"));
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 1);
+  EXPECT_TRUE(overlayShown()) << "the features ended without a new document";
+  // The page's own script going back is the page's choice; the features end with the page.
+  EXPECT_EQ(stage.standIn("navigate back " + stage.launcher()), 1);
+  EXPECT_TRUE(waitFor([&] { return !overlayShown(); })) << "the overlay outlived the page";
+}
+
+// A foreign page gets the host's strip with its host and a button back to the launcher.
+TEST_F(Pages, TheCaptionStripShowsAForeignHostAndLeadsBack) {
+  HWND w = hostWindow();
+  ASSERT_TRUE(w);
+  ASSERT_EQ(stage.standIn("navigate gesture https://shop.example/offer"), 1);
+  // The view moved down by the strip (32 units at 96 DPI, below the 5-unit margin).
+  ASSERT_TRUE(waitFor([&] {
+    auto c = stage.calls();
+    return std::any_of(c.begin(), c.end(), [](const std::string& l) { return l.starts_with("put_Bounds 5 37 "); });
+  }));
+  // A click on the strip's left end goes back to the launcher.
+  PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  ASSERT_TRUE(stage.waitLogged("Navigate " + stage.launcher()));
+  ASSERT_TRUE(waitFor([&] { return countLogged("commit " + stage.launcher()) == 2; }));
+  EXPECT_EQ(stage.faults(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "env WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--autoplay-policy=no-user-gesture-required "
       "--disable-background-timer-throttling --disable-renderer-backgrounding "
       "--disable-backgrounding-occluded-windows "
-      "--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,IntensiveWakeUpThrottling",
+      "--disable-features=CalculateNativeWinOcclusion,IntensiveWakeUpThrottling",
       "user-data folder exists",
       "AddRef environment",
       "CreateCoreWebView2Controller window",
@@ -101,6 +101,8 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "add_ProcessFailed",
       "add_NavigationCompleted",
       "add_ContentLoading",
+      "add_LaunchingExternalUriScheme",
+      "put_AllowExternalDrop 0",
       "put_Bounds 5 5 1275 815",
       "put_IsVisible 1",
       "MoveFocus 0",  // the window is active: the page gets the keys at once

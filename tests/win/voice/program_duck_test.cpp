@@ -90,10 +90,10 @@ class ProgramDuck : public ::testing::Test {
     EXPECT_TRUE(stage.waitLogged("commit " + stage.launcher()));
     return procs.back();
   }
-  // The launcher page names the server it opens, then the view goes there.
+  // The launcher page asks for the server, and the program opens it.
   void toVoice() {
     stage.standIn("message " + stage.launcher() + " open:" + kVoice);
-    ASSERT_EQ(stage.standIn("navigate gesture " + kVoice), 1);
+    ASSERT_TRUE(stage.waitLogged("commit " + kVoice));
   }
   void fromVoice(const std::string& text) { stage.standIn("message " + kVoice + " " + text); }
   std::vector<duckEntry> journal() {

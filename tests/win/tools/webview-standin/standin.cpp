@@ -22,9 +22,25 @@
 //   message <source> <text>       a page message from the document at <source> (text to the end)
 //   nonstring <source>            a message that is not a string
 //   title <text>                  the document title changes
-//   newwindow [gesture] <uri>     a new window is requested; answers 1 when marked handled
-//   navigate [gesture] <uri> [<redirect>..]
-//                                 the page navigates (with redirects); answers 1 when it commits
+//   newwindow [gesture] [frame=<source>] <uri>
+//                                 a new window is requested (by that frame; by default the top
+//                                 document); answers 1 when marked handled
+//   navigate [gesture] [back|forward|reload] [error|abort] [from=<origin>] <uri> [<redirect>..]
+//                                 the page navigates (with redirects); answers 1 when it commits.
+//               back/forward/reload: the navigation's kind (NavigationStarting args 3); "error"
+//               commits the runtime's error page (ContentLoading IsErrorPage, a failed
+//               NavigationCompleted); "abort" never commits (a download, an empty answer): Starting,
+//               then a failed Completed, no ContentLoading, the source unchanged. An address of
+//               another program (not http, https, file, about) raises LaunchingExternalUriScheme
+//               after NavigationStarting when the program subscribed, with the initiating origin
+//               from= or the current document's; without a cancel the runtime's dialog would show
+//               ("external dialog <uri>"). It never commits.
+//   frame [gesture] <frame-source> <uri>
+//                                 a frame of the page navigates to an address of another program
+//   redirect <uri> <hop>..        the program's own Navigate to <uri> is redirected through the hops
+//   race <source> <text> <uri>    a page message, and a navigation the page started after sending
+//                                 it; the runtime does not order the two, and here the navigation
+//                                 comes first
 //               "gesture": a user's click asked for it. As the runtime documents, IsUserInitiated
 //               is false for what a page's script does on its own, true with a gesture and for
 //               the program's own Navigate calls; a redirect hop keeps its navigation's value.
@@ -53,6 +69,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
@@ -233,11 +250,12 @@ enum Ev {
   evProcessFailed,
   evNavCompleted,
   evContentLoading,
+  evLaunchingExternal,
   evCount
 };
 const char* evNames[evCount] = {"WebMessageReceived", "NewWindowRequested", "PermissionRequested",
                                 "DocumentTitleChanged", "NavigationStarting", "ProcessFailed",
-                                "NavigationCompleted", "ContentLoading"};
+                                "NavigationCompleted", "ContentLoading", "LaunchingExternalUriScheme"};
 // Each committed document has a number. Like the runtime, a posted text is delivered a little
 // later, and only to the document it was posted to: one that has been navigated away from by then
 // never sees it.
@@ -289,7 +307,7 @@ HRESULT STDMETHODCALLTYPE msgTryString(MessageArgs* a, wchar_t** out) {
 }
 
 struct NewWindowArgs : Obj {
-  std::string uri;
+  std::string uri, frameSource;
   BOOL handled, userInitiated;
 };
 HRESULT STDMETHODCALLTYPE nwUri(NewWindowArgs* a, wchar_t** out) {
@@ -337,7 +355,14 @@ struct NavArgs : Obj {
   std::string uri;
   BOOL redirected, cancel, userInitiated;
   uint64_t id;
+  int kind;  // COREWEBVIEW2_NAVIGATION_KIND: reload 0, back or forward 1, new document 2
 };
+// ICoreWebView2NavigationStartingEventArgs3::get_NavigationKind, slot 12 (args 3..9, args2 10..11).
+HRESULT STDMETHODCALLTYPE navKind(NavArgs* a, int* v) {
+  if (!v) return E_POINTER;
+  *v = a->kind;
+  return S_OK;
+}
 HRESULT STDMETHODCALLTYPE navUri(NavArgs* a, wchar_t** out) {
   *out = coString(a->uri);
   return S_OK;
@@ -365,15 +390,80 @@ HRESULT STDMETHODCALLTYPE navId(NavArgs* a, UINT64* v) {
   return S_OK;
 }
 
+// ICoreWebView2FrameInfo: get_Name 3, get_Source 4.
+struct FrameInfo : Obj {
+  std::string source;
+};
+HRESULT STDMETHODCALLTYPE frameName(FrameInfo*, wchar_t** out) {
+  if (!out) return E_POINTER;
+  *out = coString("");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE frameSource(FrameInfo* f, wchar_t** out) {
+  if (!out) return E_POINTER;
+  *out = coString(f->source);
+  return S_OK;
+}
+Table<5> frameInfoTable = Table<5>().at(3, &frameName).at(4, &frameSource);
+FrameInfo frameInfo;
+// ICoreWebView2NewWindowRequestedEventArgs3::get_OriginalSourceFrameInfo, slot 12 (args 3..10,
+// args2 get_Name 11). The runtime hands out a new reference; the stand-in's object is static.
+HRESULT STDMETHODCALLTYPE nwSourceFrame(NewWindowArgs* a, Obj** out) {
+  if (!out) return E_POINTER;
+  frameInfo = FrameInfo{};
+  frameInfo.vtbl = frameInfoTable.get();
+  frameInfo.name = "FrameInfo";
+  frameInfo.refs = 1;
+  frameInfo.source = a->frameSource;
+  *out = &frameInfo;
+  return S_OK;
+}
+
+// ICoreWebView2LaunchingExternalUriSchemeEventArgs: get_Uri 3, get_InitiatingOrigin 4,
+// get_IsUserInitiated 5, get_Cancel 6, put_Cancel 7, GetDeferral 8.
+struct LaunchArgs : Obj {
+  std::string uri, origin;
+  BOOL userInitiated, cancel;
+};
+HRESULT STDMETHODCALLTYPE launchUri(LaunchArgs* a, wchar_t** out) {
+  if (!out) return E_POINTER;
+  *out = coString(a->uri);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE launchOrigin(LaunchArgs* a, wchar_t** out) {
+  if (!out) return E_POINTER;
+  *out = coString(a->origin);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE launchUser(LaunchArgs* a, BOOL* v) {
+  if (!v) return E_POINTER;
+  *v = a->userInitiated;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE launchGetCancel(LaunchArgs* a, BOOL* v) {
+  if (!v) return E_POINTER;
+  *v = a->cancel;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE launchPutCancel(LaunchArgs* a, BOOL v) {
+  log("put_Cancel " + std::to_string(v) + " " + a->uri);
+  a->cancel = v;
+  return S_OK;
+}
+Table<9> launchTable =
+    Table<9>().at(3, &launchUri).at(4, &launchOrigin).at(5, &launchUser).at(6, &launchGetCancel).at(7, &launchPutCancel);
+
 Table<8> messageTable = Table<8>().at(3, &msgSource).at(4, &msgAsJson).at(5, &msgTryString);
-Table<12> newWindowTable = Table<12>().at(3, &nwUri).at(6, &nwPutHandled).at(7, &nwGetHandled).at(8, &nwUserInitiated);
+Table<13> newWindowTable =
+    Table<13>().at(3, &nwUri).at(6, &nwPutHandled).at(7, &nwGetHandled).at(8, &nwUserInitiated).at(12, &nwSourceFrame);
 Table<10> permissionTable = Table<10>().at(3, &permUri).at(4, &permKind).at(6, &permGetState).at(7, &permPutState);
 struct NavDoneArgs : Obj {
   uint64_t id;
+  BOOL success = TRUE, errorPage = FALSE;
 };
-HRESULT STDMETHODCALLTYPE doneSuccess(NavDoneArgs*, BOOL* out) {
+HRESULT STDMETHODCALLTYPE doneSuccess(NavDoneArgs* a, BOOL* out) {
   if (!out) return E_POINTER;
-  *out = TRUE;
+  *out = a->success;
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE doneId(NavDoneArgs* a, UINT64* out) {
@@ -384,10 +474,10 @@ HRESULT STDMETHODCALLTYPE doneId(NavDoneArgs* a, UINT64* out) {
 Table<8> navDoneTable = Table<8>().at(3, &doneSuccess).at(5, &doneId);
 
 // ContentLoading: raised at the commit, after the source has changed and before the document's
-// scripts run or NavigationCompleted. The stand-in never shows an error page.
-HRESULT STDMETHODCALLTYPE loadingErrorPage(NavDoneArgs*, BOOL* out) {
+// scripts run or NavigationCompleted. get_IsErrorPage is slot 3, get_NavigationId slot 4.
+HRESULT STDMETHODCALLTYPE loadingErrorPage(NavDoneArgs* a, BOOL* out) {
   if (!out) return E_POINTER;
-  *out = FALSE;
+  *out = a->errorPage;
   return S_OK;
 }
 Table<6> contentLoadingTable = Table<6>().at(3, &loadingErrorPage).at(4, &doneId);
@@ -402,11 +492,62 @@ HRESULT STDMETHODCALLTYPE failedKind(FailedArgs* a, int* out) {
 }
 Table<6> failedTable = Table<6>().at(3, &failedKind);
 
-Table<12> navTable =
-    Table<12>().at(3, &navUri).at(4, &navUserInitiated).at(5, &navRedirected).at(7, &navGetCancel).at(8, &navPutCancel).at(9, &navId);
+Table<13> navTable = Table<13>()
+                         .at(3, &navUri)
+                         .at(4, &navUserInitiated)
+                         .at(5, &navRedirected)
+                         .at(7, &navGetCancel)
+                         .at(8, &navPutCancel)
+                         .at(9, &navId)
+                         .at(12, &navKind);
+
+// The origin a document's address belongs to, as the runtime reports an initiating origin.
+std::string originOf(const std::string& uri) {
+  std::size_t scheme = uri.find("://");
+  if (scheme == std::string::npos) return uri.substr(0, uri.find(':') + 1);
+  std::size_t end = uri.find_first_of("/?#", scheme + 3);
+  return uri.substr(0, end);
+}
+
+// Addresses the view loads itself; anything else belongs to another program.
+bool webScheme(const std::string& uri) {
+  for (const char* s : {"http:", "https:", "file:", "about:"})
+    if (_strnicmp(uri.c_str(), s, strlen(s)) == 0) return true;
+  return false;
+}
+
+void completed(uint64_t id, BOOL success) {
+  NavDoneArgs done{};
+  done.vtbl = navDoneTable.get();
+  done.name = "NavigationCompletedEventArgs";
+  done.id = id;
+  done.success = success;
+  raise(evNavCompleted, &done);
+}
+
+// An address of another program from the page or one of its frames: the runtime asks the
+// program (LaunchingExternalUriScheme) before its own dialog. True when the dialog would show.
+bool launchExternal(const std::string& uri, const std::string& origin, bool userInitiated) {
+  LaunchArgs a{};
+  a.vtbl = launchTable.get();
+  a.name = "LaunchingExternalUriSchemeEventArgs";
+  a.uri = uri;
+  a.origin = origin;
+  a.userInitiated = userInitiated;
+  raise(evLaunchingExternal, &a);
+  if (!a.cancel) log("external dialog " + uri);
+  return !a.cancel;
+}
+
+struct NavOptions {
+  bool userInitiated = false;
+  int kind = 2;
+  bool error = false, abort = false;
+  std::string from;  // the initiating origin; empty: the current document's
+};
 
 // A navigation: starting events for the address and each redirect, then the commit.
-bool navigateView(const std::vector<std::string>& chain, bool userInitiated) {
+bool navigateView(const std::vector<std::string>& chain, const NavOptions& o) {
   if (chain.empty()) return false;
   uint64_t id = ++lastNavigation;
   for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -415,26 +556,42 @@ bool navigateView(const std::vector<std::string>& chain, bool userInitiated) {
     a.name = "NavigationStartingEventArgs";
     a.uri = chain[i];
     a.redirected = i > 0;
-    a.userInitiated = userInitiated;
+    a.userInitiated = o.userInitiated;
     a.id = id;
+    a.kind = o.kind;
     raise(evNavStarting, &a);
     if (a.cancel) return false;
   }
+  if (!webScheme(chain.back())) {
+    // The runtime documents Starting, LaunchingExternalUriScheme, then a failed Completed, and
+    // never a commit for such an address.
+    launchExternal(chain.back(), o.from.empty() ? originOf(source) : o.from, o.userInitiated);
+    completed(id, FALSE);
+    return false;
+  }
+  if (o.abort) {
+    log("aborted " + chain.back());
+    completed(id, FALSE);
+    return false;
+  }
   source = chain.back();
-  log("commit " + source);
+  log(std::string(o.error ? "error page " : "commit ") + source);
   ++documentNumber;
   NavDoneArgs loading{};
   loading.vtbl = contentLoadingTable.get();
   loading.name = "ContentLoadingEventArgs";
   loading.id = id;
+  loading.errorPage = o.error;
   raise(evContentLoading, &loading);
-  NavDoneArgs done{};
-  done.vtbl = navDoneTable.get();
-  done.name = "NavigationCompletedEventArgs";
-  done.id = id;
-  raise(evNavCompleted, &done);
-  return true;
+  completed(id, !o.error);
+  return !o.error;
 }
+bool navigateView(const std::vector<std::string>& chain, bool userInitiated) {
+  NavOptions o;
+  o.userInitiated = userInitiated;
+  return navigateView(chain, o);
+}
+std::vector<std::pair<std::string, std::vector<std::string>>> redirects;
 
 // ---- the web view ----------------------------------------------------------------------------
 
@@ -549,6 +706,12 @@ HRESULT STDMETHODCALLTYPE closeController(Obj*) {
   viewWindow = nullptr;
   return S_OK;
 }
+// ICoreWebView2Controller4::put_AllowExternalDrop, slot 37 (Controller 3..25, Controller2
+// 26..27, Controller3 28..35, get_AllowExternalDrop 36).
+HRESULT STDMETHODCALLTYPE putExternalDrop(Obj*, BOOL v) {
+  log("put_AllowExternalDrop " + std::to_string(v));
+  return S_OK;
+}
 HRESULT STDMETHODCALLTYPE getCoreWebView2(Obj*, Obj** out) {
   log("get_CoreWebView2");
   if (!out) return E_POINTER;
@@ -632,14 +795,17 @@ HRESULT STDMETHODCALLTYPE createController(Obj*, HWND parent, void* handler) {
 }
 
 Table<8> environmentTable = Table<8>().at(3, &createController);
-Table<30> controllerTable = Table<30>()
+Table<38> controllerTable = Table<38>()
                                 .at(4, &putVisible)
                                 .at(6, &putBounds)
                                 .at(12, &moveFocus)
                                 .at(23, &notifyMoved)
                                 .at(24, &closeController)
-                                .at(25, &getCoreWebView2);
-Table<70> webviewTable = Table<70>()
+                                .at(25, &getCoreWebView2)
+                                .at(37, &putExternalDrop);
+// ICoreWebView2_18::add_LaunchingExternalUriScheme is slot 117 (ICoreWebView2 through _17 take
+// 3..116).
+Table<120> webviewTable = Table<120>()
                              .at(3, &getSettings)
                              .at(4, &getSource)
                              .at(5, &navigate)
@@ -653,7 +819,8 @@ Table<70> webviewTable = Table<70>()
                              .at(34, &addEvent<evMessage>)
                              .at(44, &addEvent<evNewWindow>)
                              .at(46, &addEvent<evTitle>)
-                             .at(48, &getTitle);
+                             .at(48, &getTitle)
+                             .at(117, &addEvent<evLaunchingExternal>);
 Table<24> settingsTable =
     Table<24>().at(9, &setGet).at(10, &putStatusBar).at(11, &setGet).at(12, &putDevTools).at(17, &setGet).at(18, &putZoomControl);
 
@@ -711,12 +878,62 @@ LRESULT command(const std::string& cmd) {
     NewWindowArgs a{};
     a.vtbl = newWindowTable.get();
     a.name = "NewWindowRequestedEventArgs";
-    a.uri = gesture ? rest.substr(rest.find(' ') == std::string::npos ? rest.size() : rest.find(' ') + 1) : rest;
+    a.frameSource = source;
+    if (!args.empty() && args[0].starts_with("frame=")) {
+      a.frameSource = args[0].substr(6);
+      args.erase(args.begin());
+    }
+    a.uri = args.empty() ? "" : args[0];
     a.userInitiated = gesture;
     raise(evNewWindow, &a);
     return a.handled;
   }
-  if (verb == "navigate") return navigateView(args, gesture);
+  if (verb == "navigate") {
+    NavOptions o;
+    o.userInitiated = gesture;
+    for (bool more = true; more && !args.empty();) {
+      const std::string& w = args[0];
+      more = true;
+      if (w == "back" || w == "forward") o.kind = 1;
+      else if (w == "reload") o.kind = 0;
+      else if (w == "error") o.error = true;
+      else if (w == "abort") o.abort = true;
+      else if (w.starts_with("from=")) o.from = w.substr(5);
+      else more = false;
+      if (more) args.erase(args.begin());
+    }
+    return navigateView(args, o);
+  }
+  if (verb == "frame") {
+    // A frame's own navigation never changes the top document; only another program's address
+    // reaches the program, through the external-scheme event.
+    if (args.size() < 2) return 0;
+    if (webScheme(args[1])) {
+      log("frame commit " + args[1]);
+      return 1;
+    }
+    return launchExternal(args[1], originOf(args[0]), gesture) ? 1 : 0;
+  }
+  if (verb == "redirect") {
+    if (args.size() >= 2) redirects.emplace_back(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    return 1;
+  }
+  if (verb == "race") {
+    // "race <source> <text> <uri>": the page sent the text, then navigated; the navigation's
+    // events come first.
+    std::size_t a1 = rest.find(' '), a2 = rest.rfind(' ');
+    if (a1 == std::string::npos || a2 <= a1) return 0;
+    std::string from = rest.substr(0, a1), text = rest.substr(a1 + 1, a2 - a1 - 1), uri = rest.substr(a2 + 1);
+    navigateView({uri}, true);
+    MessageArgs m{};
+    m.vtbl = messageTable.get();
+    m.name = "WebMessageReceivedEventArgs";
+    m.source = from;
+    m.text = text;
+    m.isString = true;
+    raise(evMessage, &m);
+    return 1;
+  }
   if (verb == "permission") {
     PermissionArgs a{};
     a.vtbl = permissionTable.get();
@@ -765,7 +982,10 @@ LRESULT CALLBACK controlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (!hostNavigations.empty()) {
         std::string uri = hostNavigations.front();
         hostNavigations.pop_front();
-        navigateView({uri}, true);  // the runtime counts the program's own navigations as the user's
+        std::vector<std::string> chain{uri};
+        for (auto& [from, hops] : redirects)
+          if (from == uri) chain.insert(chain.end(), hops.begin(), hops.end());
+        navigateView(chain, true);  // the runtime counts the program's own navigations as the user's
       }
       return 0;
     case WM_APP + 11:
@@ -793,6 +1013,7 @@ void makeObjects() {
   title.clear();
   hostNavigations.clear();
   postedTexts.clear();
+  redirects.clear();
   heldEnvironment = heldController = false;
   closed = false;
   environmentHandler = controllerHandler = nullptr;
