@@ -86,7 +86,7 @@ TEST_F(Program, ComesUpInOrderCentredAndFrameless) {
       "controller env WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--autoplay-policy=no-user-gesture-required "
       "--disable-background-timer-throttling --disable-renderer-backgrounding "
       "--disable-backgrounding-occluded-windows "
-      "--disable-features=msSmartScreenProtection,CalculateNativeWinOcclusion,IntensiveWakeUpThrottling",
+      "--disable-features=CalculateNativeWinOcclusion,IntensiveWakeUpThrottling",
       "AddRef controller",
       "get_CoreWebView2",
       "get_Settings",
