@@ -97,9 +97,13 @@ bool PageTrust::isLauncher(std::string_view address) const {
 }
 
 Sender PageTrust::senderOf(std::string_view source) const {
-  if (auto path = localPathOf(source); path && setup_.size() > 1 && equalFold(*path, setup_ + "setup.html"))
-    return Sender::setupPage;
-  if (inside(source, app_) || inside(source, setup_)) return Sender::page;
+  if (auto path = localPathOf(source); path && setup_.size() > 1) {
+    // The setup folder lies in the temporary folder, where other programs put files too: only
+    // the carried pages written there, by their exact names, are the program's own.
+    if (equalFold(*path, setup_ + "setup.html")) return Sender::setupPage;
+    if (equalFold(*path, setup_ + "index.html")) return Sender::page;
+  }
+  if (inside(source, app_)) return Sender::page;
   std::string origin = httpsOrigin(source);
   if (!origin.empty() && origin == voiceOrigin_) return Sender::page;
   return Sender::untrusted;

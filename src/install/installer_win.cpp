@@ -40,10 +40,12 @@ std::expected<void, Error> writeWeb() { return writeWebTo(appFolder()); }
 std::expected<void, Error> copySelf(const std::string& dest) {
   auto self = selfPath();
   if (!self) return std::unexpected(self.error());
-  if (samePath(*self, dest)) return {};
+  if (sameFile(*self, dest)) return {};
   auto bytes = readFile(*self);
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto r = writeFile(dest + ".new", *bytes); !r) return r;
+  // On disk before the rename: a power cut after it must never leave an empty or zero-filled
+  // executable where the working one was.
+  if (auto r = writeFile(dest + ".new", *bytes, Flush::yes); !r) return r;
   WinPlaceFs fs;
   return putInPlace(fs, dest);
 }
