@@ -206,7 +206,8 @@ inline void copyFileTo(const std::string& from, const std::string& to) {
 // What a program showed in a message box.
 struct SeenBox {
   std::string text;
-  bool yesNo = false;  // the box offered Yes and No
+  bool yesNo = false;     // the box offered Yes and No
+  int defaultButton = 0;  // the button Enter presses (IDYES, IDNO, IDOK), 0 when none
 };
 
 // Answers every visible message box captioned "Brenthollow" that appears while it lives (in any
@@ -231,7 +232,9 @@ class BoxAnswerer {
       if (HWND box = FindWindowW(L"#32770", L"Brenthollow"); box && IsWindowVisible(box)) {
         wchar_t text[4096] = {};
         GetDlgItemTextW(box, 0xFFFF, text, 4096);
-        SeenBox seen{narrow(text), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO)};
+        LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
+        SeenBox seen{narrow(text), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO),
+                     HIWORD(def) == DC_HASDEFID ? int(LOWORD(def)) : 0};
         {
           std::lock_guard lock(mu_);
           seen_.push_back(seen);
