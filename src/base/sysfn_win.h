@@ -4,6 +4,8 @@
 // a null entry.
 #include "base/win.h"
 
+struct _MARGINS;  // MARGINS of uxtheme.h, which only the callers need
+
 namespace bh {
 
 // An export of a loaded library cast to its own typed signature; null when the library or the

@@ -126,7 +126,7 @@ std::vector<Error> completeInstallation(std::string_view exe, std::string_view f
 
 std::vector<Error> completeRemoval() {
   std::vector<Error> left;
-  for (auto [key, part] : {std::pair{kSchemeKey, kLinkHandlerPart}, {kUninstallKey, kAppsEntryPart}}) {
+  for (auto [key, part] : {std::pair{kSchemeKey, kLinkHandlerPart}, std::pair{kUninstallKey, kAppsEntryPart}}) {
     if (!keyPresent(key)) continue;
     std::string k(key);
     LSTATUS e = RegDeleteTreeW(HKEY_CURRENT_USER, wide(belowCurrentUser(key)).c_str());

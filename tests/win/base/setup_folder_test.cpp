@@ -3,9 +3,13 @@
 // the file itself, not by how its path is written.
 #include <gtest/gtest.h>
 
-#include <aclapi.h>
+#include <optional>
+#include <vector>
 
 #include "../support.h"
+
+#include <aclapi.h>
+
 #include "base/fs_win.h"
 #include "base/identity.h"
 
@@ -65,7 +69,7 @@ TEST_F(SetupFolder, LinkInTheUsualPlaceIsNeverUsed) {
   ASSERT_TRUE(CreateSymbolicLinkW(wide(usual).c_str(), wide(elsewhere).c_str(),
                                   SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
       << GetLastError();
-  ASSERT_TRUE(folderExists(usual)) << "the link leads to a folder";
+  ASSERT_TRUE(fileExists(usual)) << "the link is in the usual place";
   EXPECT_FALSE(ownPlainFolder(usual));
   expectOtherFreshFolder(claim());
 }
@@ -79,6 +83,19 @@ TEST_F(SetupFolder, AnotherUsersFolderIsNeverUsed) {
   DWORD set = SetNamedSecurityInfoW(w.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, system, nullptr, nullptr, nullptr);
   FreeSid(system);
   ASSERT_EQ(set, DWORD(ERROR_SUCCESS)) << "the folder is given to another owner";
+  // Wine accepts the new owner but keeps none on a file system without extended attributes: the
+  // folder then still reads as ours, and there is no other user's folder to test with.
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(w.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                  nullptr, &sd),
+            DWORD(ERROR_SUCCESS));
+  PSID check = nullptr;
+  AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &check);
+  const bool kept = owner && EqualSid(owner, check);
+  FreeSid(check);
+  LocalFree(sd);
+  if (!kept) GTEST_SKIP() << "this file system keeps no owner but the user's own";
   EXPECT_FALSE(ownPlainFolder(usual));
   expectOtherFreshFolder(claim());
 }

@@ -1,9 +1,9 @@
 // uninstall under Wine: the question, the script the PowerShell stand-in received, the registry
 // read back with reg.exe, and the folder removed by a detached cmd.exe about two seconds later.
-#include <sddl.h>
-
 #include "fixture.h"
 #include "base/messages.h"
+
+#include <sddl.h>
 
 namespace bh::test {
 namespace {
