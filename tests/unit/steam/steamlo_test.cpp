@@ -74,7 +74,9 @@ struct FakeSteam : steamSys {
     return at(path);
   }
   std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes) override {
-    touchedWhileRunning |= running;
+    // The empty file that finds out whether the folder takes new files is no edit; anything with
+    // bytes in it is.
+    touchedWhileRunning |= running && !bytes.empty();
     if (unwritable.count(key(path))) {
       put(path, std::string(bytes.substr(0, bytes.size() / 2)));  // a write that broke off
       return std::unexpected(Error{"write", path, "disk full"});
