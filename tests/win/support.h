@@ -232,9 +232,15 @@ class BoxAnswerer {
       if (HWND box = FindWindowW(L"#32770", L"Brenthollow"); box && IsWindowVisible(box)) {
         wchar_t text[4096] = {};
         GetDlgItemTextW(box, 0xFFFF, text, 4096);
-        LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
-        SeenBox seen{narrow(text), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO),
-                     HIWORD(def) == DC_HASDEFID ? int(LOWORD(def)) : 0};
+        // The default button is the one with the focus when the box comes up (Wine keeps the
+        // dialog template's DM_GETDEFID answer, so the focus is what both systems agree on).
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        int focused = GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) && gui.hwndFocus &&
+                              GetParent(gui.hwndFocus) == box
+                          ? GetDlgCtrlID(gui.hwndFocus)
+                          : 0;
+        SeenBox seen{narrow(text), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO), focused};
         {
           std::lock_guard lock(mu_);
           seen_.push_back(seen);

@@ -156,6 +156,13 @@ class InstallTest : public ::testing::Test {
   EnvVar recordVar{"BH_RECORD_DIR", records};
   EnvVar exitVar{"BH_RECORD_EXIT", std::nullopt};
   EnvVar pathVar{"PATH", bin + ";" + envVar("PATH")};
+  // Wine runs its own builtin programs of the system folder whatever file is there: the stand-ins
+  // placed there are to run instead (for this process's children).
+  EnvVar overrides{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe")};
+  static std::string standInsFirst(const std::string& programs) {
+    std::string now = envVar("WINEDLLOVERRIDES");
+    return (now.empty() ? "" : now + ";") + programs + "=n";
+  }
 
   // The tools the installer finds in the system folder, recording instead of acting (the
   // PowerShell stand-in writes no shortcut: the installer makes them itself).

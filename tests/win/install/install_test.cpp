@@ -69,6 +69,7 @@ TEST_F(Install, FreshInstallationWritesEverything) {
 // ends "successfully" having written nothing. The installation is still complete, done in process.
 TEST_F(Install, ToolsThatFailOrDoNothingStillGiveACompleteInstallation) {
   SystemStandIn reg("reg.exe");
+  EnvVar regFirst{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe,reg.exe")};
   EnvVar regFails{"BH_RECORD_EXIT_REG", "1"};
   auto r = install(true, true);
   ASSERT_TRUE(r) << r.error().text();

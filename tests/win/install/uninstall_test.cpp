@@ -93,6 +93,7 @@ TEST_F(Uninstall, HungScriptIsEndedAndReported) {
 TEST_F(Uninstall, FailingToolsStillRemoveEverything) {
   ASSERT_TRUE(fileExists(programsShortcut()));
   SystemStandIn reg("reg.exe");
+  EnvVar regFirst{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe,reg.exe")};
   EnvVar regFails{"BH_RECORD_EXIT_REG", "1"};
   std::vector<SeenBox> boxes;
   {
