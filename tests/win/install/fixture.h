@@ -166,13 +166,17 @@ class InstallTest : public ::testing::Test {
 
   // The tools the installer finds in the system folder, recording instead of acting (the
   // PowerShell stand-in writes no shortcut: the installer makes them itself).
-  std::optional<SystemStandIn> systemPowershell, systemRundll32;
+  // Wine's own powershell.exe sits in the system folder itself, where Wine runs its builtin
+  // whatever file is there: it is taken away, and the stand-in goes to PowerShell's own folder.
+  std::optional<SystemStandIn> wineBuiltinPowershell, systemPowershell, systemRundll32;
 
   void SetUp() override {
     for (const std::string& f : {local, pf, pf86, bin, records}) createFolder(f).value();
     placeRecorder(joinPath(bin, "powershell.exe"));
     placeRecorder(joinPath(bin, "rundll32.exe"));
-    systemPowershell.emplace("powershell.exe");
+    wineBuiltinPowershell.emplace("powershell.exe");
+    wineBuiltinPowershell->remove();
+    systemPowershell.emplace("WindowsPowerShell\\v1.0\\powershell.exe");
     systemRundll32.emplace("rundll32.exe");
     cleanRegistry();
     removeShortcuts();

@@ -83,9 +83,8 @@ TEST_F(Install, ToolsThatFailOrDoNothingStillGiveACompleteInstallation) {
 // Neither tool can be found (a PATH without their folders, and not in the system folder): the
 // same installation, made in process.
 TEST_F(Install, MissingToolsStillGiveACompleteInstallation) {
-  SystemStandIn reg("reg.exe"), powershellFolder("WindowsPowerShell\\v1.0\\powershell.exe");
+  SystemStandIn reg("reg.exe");
   reg.remove();
-  powershellFolder.remove();
   systemPowershell->remove();
   pathVar.set(dir / "nowhere");
   auto r = install(true, false);
