@@ -161,7 +161,8 @@ class InstallTest : public ::testing::Test {
   EnvVar overrides{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe")};
   static std::string standInsFirst(const std::string& programs) {
     std::string now = envVar("WINEDLLOVERRIDES");
-    return (now.empty() ? "" : now + ";") + programs + "=n";
+    // Nor does Wine's menu builder, which a saved shortcut starts, run as a child of the test.
+    return (now.empty() ? "" : now + ";") + programs + "=n;winemenubuilder.exe=d";
   }
 
   // The tools the installer finds in the system folder, recording instead of acting (the
