@@ -124,6 +124,14 @@ TEST_F(Uninstall, AppsEntryLeftIsNamedAndKeepsTheFolder) {
     LocalFree(sd);
   };
   protect(L"D:(D;;SD;;;WD)(A;;KA;;;WD)");  // no one may delete it
+  {
+    // Wine keeps the rights but does not check them when a key is opened for deletion.
+    unique_hkey probe;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, underCurrentUser(kEntryKey).c_str(), 0, DELETE, probe.put()) == ERROR_SUCCESS) {
+      protect(L"D:(A;;KA;;;WD)");
+      GTEST_SKIP() << "this system does not refuse a key's deletion";
+    }
+  }
   std::vector<SeenBox> boxes;
   {
     BoxAnswerer probe(IDYES);
