@@ -173,8 +173,14 @@ inline std::vector<std::string> runningFrom(const std::string& folder) {
 // The image paths of this process's running children.
 inline std::vector<std::string> runningChildren() {
   std::vector<std::string> out;
+  // Wine's menu builder, which Wine starts for every shortcut saved, is the system's, not ours.
+  auto wineMenuBuilder = [](const std::string& path) {
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    for (char& c : name) c = char(tolower(static_cast<unsigned char>(c)));
+    return name == "winemenubuilder.exe";
+  };
   for (const RunningProcess& p : runningProcesses())
-    if (p.parent == GetCurrentProcessId()) out.push_back(p.path);
+    if (p.parent == GetCurrentProcessId() && !wineMenuBuilder(p.path)) out.push_back(p.path);
   return out;
 }
 inline std::string joined(const std::vector<std::string>& v) {
