@@ -1,6 +1,9 @@
 #include "base/fs_win.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
+#include <vector>
 
 #include "base/error_win.h"
 #include "base/raii_win.h"
@@ -56,6 +59,63 @@ std::string tempFolder() {
 bool samePath(const std::string& a, const std::string& b) {
   std::wstring x = wide(cleanPath(a)), y = wide(cleanPath(b));
   return CompareStringOrdinal(x.c_str(), int(x.size()), y.c_str(), int(y.size()), TRUE) == CSTR_EQUAL;
+}
+
+namespace {
+
+// The file or folder itself, never what a link in its place points at: opened for its attributes
+// and owner only, shared with everyone.
+unique_file openItself(const std::string& path) {
+  return unique_file(CreateFileW(wide(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// One TOKEN_USER or TOKEN_OWNER record of this process's token.
+std::vector<BYTE> tokenRecord(TOKEN_INFORMATION_CLASS kind) {
+  unique_handle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
+  DWORD size = 0;
+  GetTokenInformation(token.get(), kind, nullptr, 0, &size);
+  std::vector<BYTE> record(size);
+  if (size == 0 || !GetTokenInformation(token.get(), kind, record.data(), size, &size)) return {};
+  return record;
+}
+
+bool isThisUser(PSID owner) {
+  std::vector<BYTE> user = tokenRecord(TokenUser), dflt = tokenRecord(TokenOwner);
+  if (!user.empty() && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid)) return true;
+  return !dflt.empty() && EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(dflt.data())->Owner);
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+  // Without FILE_FLAG_OPEN_REPARSE_POINT: a link is followed to the file it names.
+  auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    unique_file f(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return f && GetFileInformationByHandle(f.get(), &info);
+  };
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  if (!identity(a, x) || !identity(b, y)) return false;
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+bool ownPlainFolder(const std::string& path) {
+  unique_file f = openItself(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!f || !GetFileInformationByHandle(f.get(), &info)) return false;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  PSID owner = nullptr;
+  unique_hlocal descriptor;
+  if (GetSecurityInfo(f.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.put())) != ERROR_SUCCESS)
+    return false;
+  return owner && isThisUser(owner);
 }
 
 bool fileExists(const std::string& path) { return attributes(wide(path)) != INVALID_FILE_ATTRIBUTES; }

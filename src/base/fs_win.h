@@ -23,6 +23,14 @@ std::string tempFolder();
 // script, not only ASCII: "Ä" and "ä" name the same file).
 bool samePath(const std::string& a, const std::string& b);
 
+// The same file on disk, by the volume's serial number and the file's index: a path written
+// differently (an 8.3 name, a mapped drive, a link) still names the same file. False when either
+// cannot be opened.
+bool sameFile(const std::string& a, const std::string& b);
+// A folder of this user's own: a real folder (no link or other reparse point) whose owner is this
+// process's user (or the owner its token gives new objects, Administrators when elevated).
+bool ownPlainFolder(const std::string& path);
+
 bool fileExists(const std::string& path);    // a file or a folder
 bool folderExists(const std::string& path);  // a folder
 bool regularFile(const std::string& path);   // a file, not a folder

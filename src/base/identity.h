@@ -28,8 +28,13 @@ std::string installedExe();
 std::string appFolder();
 // The launcher page's own address: the file address of "index.html" in appFolder.
 std::string launcherURL();
-// The setup window's own folder: the user's temporary folder joined with "BrenthollowSetup"
-// (empty when there is none). The host trusts the setup page only from here.
+// Chooses and makes this process's setup folder: "BrenthollowSetup" in the user's temporary
+// folder when it is made now or is already this user's own real folder (no link), otherwise a
+// folder of another name ("BrenthollowSetup-" and a number) that this call makes anew. Whatever
+// another user or a link put in the usual place is never used. Empty when no folder can be made.
+std::string claimSetupFolder();
+// The folder claimSetupFolder chose, empty before it has run: the host trusts the setup page only
+// from there.
 std::string setupFolder();
 
 }  // namespace bh

@@ -41,11 +41,18 @@ bool overdue(const Error& e) { return e.op == kOverdueOp; }
 std::expected<std::string, Error> findProgram(const std::string& name) {
   if (name.find_first_of("\\/:") != std::string::npos) return name;
   std::string file = name.find('.') == std::string::npos ? name + ".exe" : name;
-  std::vector<std::string> folders = searchFolders(envVar("PATH"));
-  if (std::string sys = systemFolder(); !sys.empty()) folders.push_back(sys);
+  // The system folder first, as CreateProcess searches: a writable folder early in PATH must not
+  // be able to stand in for reg.exe or cmd.exe. PowerShell lives in a folder of its own there.
+  // https://learn.microsoft.com/windows/win32/api/processthreadsapi/nf-processthreadsapi-createprocessw
+  std::vector<std::string> folders;
+  if (std::string sys = systemFolder(); !sys.empty()) {
+    folders.push_back(sys);
+    folders.push_back(joinPath(sys, "WindowsPowerShell\\v1.0"));
+  }
+  for (std::string& f : searchFolders(envVar("PATH"))) folders.push_back(std::move(f));
   for (const std::string& folder : folders)
     if (std::string path = joinPath(folder, file); regularFile(path)) return path;
-  return std::unexpected(Error{"find", file, "not found in the folders of PATH or the system folder"});
+  return std::unexpected(Error{"find", file, "not found in the system folder or the folders of PATH"});
 }
 
 std::expected<unique_process_information, Error> startProcess(const std::string& program,

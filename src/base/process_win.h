@@ -27,9 +27,9 @@ struct RunOptions {
 inline constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::max();
 
 // The full path of a program: unchanged when it names a folder, otherwise the first regular file
-// of that name (".exe" added when it has no extension) in the full-path folders of PATH, then in
-// the system folder; never the program's own or the current folder, where a downloaded copy may
-// find planted files.
+// of that name (".exe" added when it has no extension) in the system folder, its PowerShell folder
+// (WindowsPowerShell\v1.0), then the full-path folders of PATH; never the program's own or the
+// current folder, where a downloaded copy may find planted files.
 std::expected<std::string, Error> findProgram(const std::string& name);
 
 // Starts a program (a full path) with a command line built by commandLine or cmdCommandLine; no

@@ -10,6 +10,9 @@ const systemFunctions& systemFns() {
     f.getSystemMetricsForDpi = exportOf<decltype(f.getSystemMetricsForDpi)>(user32, "GetSystemMetricsForDpi");
     f.getDpiForSystem = exportOf<decltype(f.getDpiForSystem)>(user32, "GetDpiForSystem");
     f.getCurrentPackageFullName = exportOf<decltype(f.getCurrentPackageFullName)>(kernel32, "GetCurrentPackageFullName");
+    HMODULE dwm = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    f.dwmExtendFrameIntoClientArea = exportOf<decltype(f.dwmExtendFrameIntoClientArea)>(dwm, "DwmExtendFrameIntoClientArea");
+    f.dwmSetWindowAttribute = exportOf<decltype(f.dwmSetWindowAttribute)>(dwm, "DwmSetWindowAttribute");
     return f;
   }();
   return fns;

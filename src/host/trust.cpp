@@ -147,8 +147,10 @@ const PageTrust::LocalFacts& PageTrust::localFacts(std::string_view address) con
     auto in = [&](const std::string& folder) {
       return folder.size() > 1 && path->size() > folder.size() && startsWithFold(*path, folder);
     };
+    // The setup folder lies in the temporary folder, where other programs put files too: only
+    // the carried pages written there, by their exact names, are the program's own.
     if (setup_.size() > 1 && equalFold(*path, setup_ + "setup.html")) memo_.sender = Sender::setupPage;
-    else if (in(app_) || in(setup_)) memo_.sender = Sender::page;
+    else if (in(app_) || (setup_.size() > 1 && equalFold(*path, setup_ + "index.html"))) memo_.sender = Sender::page;
     memo_.launcher = app_.size() > 1 && equalFold(*path, app_ + "index.html");
   }
   return memo_;

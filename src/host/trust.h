@@ -2,8 +2,9 @@
 // Which documents in the view the host listens to. The view may show any site (a link clicked in
 // the voice page, a script navigating elsewhere, the sign-in pages of another site), so page
 // messages, device permissions and external programs are granted only to:
-//   - the program's own pages: file addresses inside the installation's "app" folder or the
-//     setup folder (the setup page alone also reaches the setup window's owner);
+//   - the program's own pages: file addresses inside the installation's "app" folder, or the
+//     two carried pages ("setup.html", "index.html") in the setup folder by their exact names
+//     (the setup page alone also reaches the setup window's owner);
 //   - documents of the voice origin: the scheme, host and port of the voice page that the
 //     launcher page opened.
 // The launcher page asks for a server ("open:" message with a voice link) and the host navigates

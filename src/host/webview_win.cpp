@@ -86,12 +86,15 @@ void placeOnMonitor(HWND hwnd, int width, int height) {
 }
 
 void styleFrame(HWND hwnd) {
+  // Without DWM (a system that lacks it) the frame stays the system's own.
+  const systemFunctions& fns = systemFns();
   MARGINS margins{0, 0, 1, 0};
-  DwmExtendFrameIntoClientArea(hwnd, &margins);
+  if (fns.dwmExtendFrameIntoClientArea) fns.dwmExtendFrameIntoClientArea(hwnd, &margins);
+  if (!fns.dwmSetWindowAttribute) return;
   BOOL dark = TRUE;
-  DwmSetWindowAttribute(hwnd, DWMWA_USE_IMMERSIVE_DARK_MODE, &dark, sizeof dark);
+  fns.dwmSetWindowAttribute(hwnd, DWMWA_USE_IMMERSIVE_DARK_MODE, &dark, sizeof dark);
   DWORD corners = DWMWCP_ROUND;
-  DwmSetWindowAttribute(hwnd, DWMWA_WINDOW_CORNER_PREFERENCE, &corners, sizeof corners);
+  fns.dwmSetWindowAttribute(hwnd, DWMWA_WINDOW_CORNER_PREFERENCE, &corners, sizeof corners);
 }
 
 // A window destroyed outside the message loop leaves its quit message behind; it would end the
@@ -523,7 +526,9 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
   (void)createFolder(w.userData);
 
   // The runtime stays loaded until the process ends: its objects and threads outlive the window.
-  HMODULE dll = LoadLibraryW(wide(dllPath).c_str());
+  // Its own dependencies come from its own folder and System32, never from the folder this
+  // program was started from.
+  HMODULE dll = LoadLibraryExW(wide(dllPath).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   w.create = exportOf<wv::CreateEnv>(dll, "CreateWebViewEnvironmentWithOptionsInternal");
   if (createEnvironment(w) != S_OK) {
     w.failed = nullptr;

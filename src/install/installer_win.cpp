@@ -12,6 +12,7 @@
 #include "base/win.h"
 #include "install/install.h"
 #include "install/plan.h"
+#include "install/verify_win.h"
 
 namespace bh {
 
@@ -40,10 +41,12 @@ std::expected<void, Error> writeWeb() { return writeWebTo(appFolder()); }
 std::expected<void, Error> copySelf(const std::string& dest) {
   auto self = selfPath();
   if (!self) return std::unexpected(self.error());
-  if (samePath(*self, dest)) return {};
+  if (sameFile(*self, dest)) return {};
   auto bytes = readFile(*self);
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto r = writeFile(dest + ".new", *bytes); !r) return r;
+  // On disk before the rename: a power cut after it must never leave an empty or zero-filled
+  // executable where the working one was.
+  if (auto r = writeFile(dest + ".new", *bytes, Flush::yes); !r) return r;
   WinPlaceFs fs;
   return putInPlace(fs, dest);
 }
@@ -107,13 +110,16 @@ std::expected<bool, Error> install(bool desktop, bool autostart) {
   if (auto r = copySelf(exe); !r) return std::unexpected(r.error());
   closeOldInstances();
   if (auto r = writeWeb(); !r) return std::unexpected(r.error());
-  // Registry entries and shortcuts: a failing tool only leaves its entry missing. A hung one is
-  // another matter: it is ended at its limit and the installation reported as failed, so the
-  // user sees it (and may try again) instead of waiting on nothing.
+  // Registry entries and shortcuts. A hung tool is ended at its limit and the installation
+  // reported as failed, so the user sees it (and may try again) instead of waiting on nothing.
+  // A tool that fails, is missing or is blocked is no error by itself: what it was to make is
+  // read back below, and made in process where it is missing.
   for (const Child& c : installChildren(exe, folder, desktop, autostart, BH_MAKER_URL))
     if (auto r = hidden(c.program, c.args, c.limit()); !r && overdue(r.error())) return std::unexpected(r.error());
+  std::vector<Error> missing = completeInstallation(exe, folder, desktop, autostart, BH_MAKER_URL);
   const std::string old = oldProductFolder(folder);
   if (old != folder && cmdSafeFolder(old) && folderExists(old)) (void)startDetachedCmd(rmdirCommand(old));
+  if (!missing.empty()) return std::unexpected(missingError("finish the installation, still missing", missing));
   return fresh;
 }
 

@@ -11,7 +11,7 @@ namespace bh {
 
 namespace {
 
-constexpr std::string_view kShortcut = "Brenthollow.lnk";
+constexpr std::string_view kShortcut = kShortcutName;
 constexpr std::string_view kOldShortcut = "Kelderwyn Voice.lnk";
 constexpr std::string_view kOldFolder = "Kelderwyn Voice";
 
@@ -114,29 +114,60 @@ std::string shortcutScript(std::string_view exe, std::string_view folder, bool d
   return s;
 }
 
-std::vector<Child> installChildren(std::string_view exe, std::string_view folder, bool desktop, bool autostart,
+std::vector<RegItem> installValues(std::string_view exe, std::string_view folder, bool autostart,
                                    std::string_view makerURL) {
   const std::string q = quoted(exe);
   const std::string scheme(kSchemeKey), entry(kUninstallKey);
-  std::vector<Child> c;
-  c.push_back(regChild({"add", scheme, "/ve", "/d", "URL:Brenthollow", "/f"}));
-  c.push_back(regChild({"add", scheme, "/v", "URL Protocol", "/d", "", "/f"}));
-  c.push_back(regChild({"add", scheme + "\\DefaultIcon", "/ve", "/d", q + ",0", "/f"}));
-  c.push_back(regChild({"add", scheme + "\\shell\\open\\command", "/ve", "/d", q + " \"%1\"", "/f"}));
-  const std::pair<std::string, std::string> texts[] = {
-      {"DisplayName", "Brenthollow"},
-      {"DisplayVersion", std::string(kDisplayVersion)},
-      {"Publisher", "KELDERWYN LTD"},
-      {"DisplayIcon", q + ",0"},
-      {"InstallLocation", std::string(folder)},
-      {"UninstallString", q + " --uninstall"},
-      {"URLInfoAbout", std::string(makerURL)},
+  const std::string link(kLinkHandlerPart), apps(kAppsEntryPart);
+  std::vector<RegItem> v = {
+      {scheme, "", "URL:Brenthollow", false, link},
+      {scheme, "URL Protocol", "", false, link},
+      {scheme + "\\DefaultIcon", "", q + ",0", false, link},
+      {scheme + "\\shell\\open\\command", "", q + " \"%1\"", false, link},
+      {entry, "DisplayName", "Brenthollow", false, apps},
+      {entry, "DisplayVersion", std::string(kDisplayVersion), false, apps},
+      {entry, "Publisher", "KELDERWYN LTD", false, apps},
+      {entry, "DisplayIcon", q + ",0", false, apps},
+      {entry, "InstallLocation", std::string(folder), false, apps},
+      {entry, "UninstallString", q + " --uninstall", false, apps},
+      {entry, "URLInfoAbout", std::string(makerURL), false, apps},
+      {entry, "NoModify", "1", true, apps},
+      {entry, "NoRepair", "1", true, apps},
+      {entry, "EstimatedSize", "9000", true, apps},
   };
-  for (const auto& [name, data] : texts) c.push_back(regChild({"add", entry, "/v", name, "/d", data, "/f"}));
-  for (const auto& [name, data] : {std::pair{"NoModify", "1"}, {"NoRepair", "1"}, {"EstimatedSize", "9000"}})
-    c.push_back(regChild({"add", entry, "/v", name, "/t", "REG_DWORD", "/d", data, "/f"}));
+  if (autostart) v.push_back({std::string(kRunKey), "Brenthollow", q + " --min", false, std::string(kAutostartPart)});
+  return v;
+}
+
+Args regAddArgs(const RegItem& item) {
+  Args a = {"add", item.key};
+  if (item.name.empty()) a.push_back("/ve");
+  else a.insert(a.end(), {"/v", item.name});
+  if (item.dword) a.insert(a.end(), {"/t", "REG_DWORD"});
+  a.insert(a.end(), {"/d", item.data, "/f"});
+  return a;
+}
+
+std::string belowCurrentUser(std::string_view key) {
+  constexpr std::string_view root = "HKCU\\";
+  return key.starts_with(root) ? std::string(key.substr(root.size())) : std::string();
+}
+
+Error missingError(std::string_view op, const std::vector<Error>& missing) {
+  std::string reason;
+  for (const Error& e : missing) reason += (reason.empty() ? "" : "; ") + e.text();
+  return Error{std::string(op), "", reason};
+}
+
+std::vector<Child> installChildren(std::string_view exe, std::string_view folder, bool desktop, bool autostart,
+                                   std::string_view makerURL) {
+  std::vector<Child> c;
+  const std::string autostartPart(kAutostartPart);
+  for (const RegItem& item : installValues(exe, folder, autostart, makerURL))
+    if (item.part != autostartPart) c.push_back(regChild(regAddArgs(item)));
   c.push_back(powershellChild(shortcutScript(exe, folder, desktop)));
-  if (autostart) c.push_back(regChild({"add", std::string(kRunKey), "/v", "Brenthollow", "/d", q + " --min", "/f"}));
+  for (const RegItem& item : installValues(exe, folder, autostart, makerURL))
+    if (item.part == autostartPart) c.push_back(regChild(regAddArgs(item)));
   c.push_back(regChild({"delete", std::string(kOldUninstallKey), "/f"}));
   return c;
 }

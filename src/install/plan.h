@@ -75,6 +75,33 @@ Child powershellChild(std::string_view script);
 // The shortcut script: "Brenthollow.lnk" in the programs folder (and on the desktop when asked),
 // then the old product's "Kelderwyn Voice.lnk" removed from both.
 std::string shortcutScript(std::string_view exe, std::string_view folder, bool desktop);
+// One registry value an installation writes (under HKEY_CURRENT_USER), and what the user loses
+// while it is missing.
+struct RegItem {
+  std::string key;    // "HKCU\..."
+  std::string name;   // empty: the key's default value
+  std::string data;   // a REG_DWORD as its decimal digits
+  bool dword = false;
+  std::string part;   // "the zindrel: link handler", "the Apps entry", "the start with Windows"
+  bool operator==(const RegItem&) const = default;
+};
+inline constexpr std::string_view kLinkHandlerPart = "the zindrel: link handler";
+inline constexpr std::string_view kAppsEntryPart = "the Apps entry";
+inline constexpr std::string_view kAutostartPart = "the start with Windows";
+inline constexpr std::string_view kShortcutName = "Brenthollow.lnk";
+
+// Every value an installation writes, in the order it writes them: the URL scheme, the uninstall
+// entry, and the Run value when chosen. After the tools have run, each is read back; one that is
+// missing or differs is written in process.
+std::vector<RegItem> installValues(std::string_view exe, std::string_view folder, bool autostart,
+                                   std::string_view makerURL);
+// reg.exe's arguments that write the value.
+Args regAddArgs(const RegItem& item);
+// "HKCU\Software\x" as the path below HKEY_CURRENT_USER ("Software\x"); empty for any other root.
+std::string belowCurrentUser(std::string_view key);
+// The one error that lists what an installation or removal could not put in place or take away.
+Error missingError(std::string_view op, const std::vector<Error>& missing);
+
 // The children an installation runs once its files are in place, in order: the URL scheme, the
 // uninstall entry, the shortcut script, the Run value when chosen, the old product's entry.
 std::vector<Child> installChildren(std::string_view exe, std::string_view folder, bool desktop, bool autostart,

@@ -41,9 +41,9 @@ inline constexpr int kSetupWidth = 620, kSetupHeight = 460;
 class SetupEnv {
  public:
   virtual ~SetupEnv() = default;
-  // Writes the carried web files into the setup folder (a write error is ignored: the window
-  // then shows whatever is there) and gives the full path of "setup.html" in it; an error when
-  // there is no usable temporary folder to put it in, or no page there at all.
+  // Writes the carried web files anew into this process's setup folder and gives the full path
+  // of "setup.html" in it; an error when there is no usable temporary folder or a file cannot be
+  // written (nothing found there is ever shown in their place).
   virtual std::expected<std::string, Error> writeSetupPage() = 0;
   // Tells the user that the setup window cannot be shown, and why.
   virtual void showError(const Error& e) = 0;

@@ -7,6 +7,7 @@
 #include "base/fs_win.h"
 #include "base/identity.h"
 #include "base/messages.h"
+#include "base/webfiles.h"
 #include "host/host.h"
 #include "install/install.h"
 #include "install/setup.h"
@@ -37,13 +38,17 @@ class WinSetupEnv : public SetupEnv {
  public:
   explicit WinSetupEnv(Routes routes) : routes_(std::move(routes)) {}
   std::expected<std::string, Error> writeSetupPage() override {
-    std::string folder = setupFolder();
+    std::string folder = claimSetupFolder();
     if (!isFullPath(folder))
-      return std::unexpected(Error{"find the temporary folder", folder, "the system names no usable one"});
-    auto written = writeWebTo(folder);
-    std::string page = joinPath(folder, "setup.html");
-    if (!written && !regularFile(page)) return std::unexpected(written.error());
-    return page;
+      return std::unexpected(Error{"find the temporary folder", tempFolder(), "the system names no usable one"});
+    // Each file written anew by this process: what an earlier run or anyone else left there (a
+    // link in a file's place included, which removing takes away) is never shown.
+    for (const WebFile& f : webFiles()) {
+      std::string path = joinPath(folder, f.name);
+      deleteFile(path);
+      if (auto r = writeFile(path, f.bytes()); !r) return std::unexpected(r.error());
+    }
+    return joinPath(folder, "setup.html");
   }
   void showError(const Error& e) override { box(tr("fail") + e.text(), MB_ICONERROR); }
   bool runWindow(const WindowSpec& spec, std::function<void(const std::string&)> handler) override {

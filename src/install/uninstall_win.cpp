@@ -7,25 +7,35 @@
 #include "base/win.h"
 #include "install/install.h"
 #include "install/plan.h"
+#include "install/verify_win.h"
 
 namespace bh {
 
 void uninstall(const std::function<void()>& beforeRemoving) {
-  if (box(tr("ask"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
+  // No is the default: a stray Enter (or a link that slipped "--uninstall" in) removes nothing.
+  if (box(tr("ask"), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
   const std::string folder = baseDir();
   // Each child has its limit; one that hangs is ended there and the removal goes on with the
   // next, so the user is not left waiting on nothing. The notice then says what did not finish.
   std::optional<Error> hung;
-  bool entryLeft = false;  // the uninstall entry may still be there, pointing at this folder
   for (const Child& c : uninstallChildren(folder, GetCurrentProcessId())) {
     auto r = hidden(c.program, c.args, c.limit());
-    if (r || !overdue(r.error())) continue;
-    if (!hung) hung = r.error();
-    if (c.args.size() > 1 && c.args[0] == "delete" && c.args[1] == kUninstallKey) entryLeft = true;
+    if (!r && overdue(r.error()) && !hung) hung = r.error();
   }
+  // A tool's exit code says little (reg.exe blocked by a policy, a PowerShell that ran nothing):
+  // what is still there is read, taken away in process, and named in the notice when it stays.
+  std::vector<Error> left = completeRemoval();
+  if (hung) left.insert(left.begin(), *hung);
+  // The uninstall entry may still be there, pointing at this folder.
+  const bool entryLeft = appsEntryPresent();
   if (beforeRemoving) beforeRemoving();
-  if (hung) box(tr("unfail") + hung->text(), MB_ICONERROR | MB_TOPMOST);
-  else box(tr("done"), MB_ICONINFORMATION | MB_TOPMOST);
+  if (!left.empty()) {
+    std::string lines;
+    for (const Error& e : left) lines += (lines.empty() ? "" : "\n") + e.text();
+    box(tr("unfail") + lines, MB_ICONERROR | MB_TOPMOST);
+  } else {
+    box(tr("done"), MB_ICONINFORMATION | MB_TOPMOST);
+  }
   // The folder usually holds this very executable: a detached cmd.exe removes it once this
   // process has ended. A folder that is no full path or holds a quote is never handed to it; nor
   // is one that the list of installed programs may still name, so the user can run this again.

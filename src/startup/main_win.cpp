@@ -12,6 +12,12 @@ void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // A downloaded copy runs from the Downloads folder, where anyone's page may have left a DLL:
+  // from here on, every library this process loads by name comes from System32 alone (the
+  // program's own folder and the current folder are never searched). Its imports are Known DLLs,
+  // which the loader takes from System32 before any of this runs.
+  // https://learn.microsoft.com/windows/win32/api/libloaderapi/nf-libloaderapi-setdefaultdlldirectories
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   bh::WinStartEnv env;
   return bh::startUp(bh::commandLineArgs(), env);
 }

@@ -45,7 +45,13 @@ std::string targetFromArgs(const std::vector<std::string>& args) {
   return {};
 }
 
-int startUp(const std::vector<std::string>& args, StartEnv& env) {
+std::vector<std::string> effectiveArgs(const std::vector<std::string>& args) {
+  if (args.size() > 2 && startsWithFold(args[1], "zindrel:")) return {args[0], args[1]};
+  return args;
+}
+
+int startUp(const std::vector<std::string>& given, StartEnv& env) {
+  const std::vector<std::string> args = effectiveArgs(given);
   std::string first = args.size() > 1 ? args[1] : "";
   bool packaged = env.packaged();
   if (hasArg(args, "--uninstall")) {

@@ -14,6 +14,11 @@
 
 namespace bh {
 
+// The arguments that count: a "zindrel:" link as the first argument stands alone, and everything
+// after it is dropped. The link handler is registered as "exe" "%1", and a caller that does not
+// escape quotes in the link can make more arguments of it ("--uninstall", say).
+std::vector<std::string> effectiveArgs(const std::vector<std::string>& args);
+
 // True if any argument after the program path, trimmed, equals name ignoring case, or equals "/"
 // followed by name without its leading "--".
 bool hasArg(const std::vector<std::string>& args, std::string_view name);
@@ -52,7 +57,8 @@ class StartEnv {
   virtual void duckStop() = 0;
 };
 
-// args[0] is the program path. Returns the process's exit status (always 0).
+// args[0] is the program path (effectiveArgs applied here). Returns the process's exit status
+// (always 0).
 int startUp(const std::vector<std::string>& args, StartEnv& env);
 
 }  // namespace bh

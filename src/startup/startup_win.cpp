@@ -56,7 +56,8 @@ bool WinStartEnv::packaged() {
 
 bool WinStartEnv::runningInstalled() {
   auto self = selfPath();
-  return self && samePath(*self, installedExe());
+  // The file itself decides: an 8.3 name or a mapped drive writes the same file differently.
+  return self && sameFile(*self, installedExe());
 }
 
 std::string WinStartEnv::serverFromName() {

@@ -87,7 +87,9 @@ void winSteamSys::hidden(const std::string& program, const std::string& args) {
 
 std::expected<void, Error> winSteamSys::startDetached(const std::string& program, const std::string& args) {
   // Steam's own switches are single words; it starts in its own folder, as its shortcuts do.
-  auto child = startProcess(program, commandLine(program, {args}), {.hide = true, .folder = std::string(parentOf(program))});
+  // No show-window override: a hidden start would hide Steam's first window for good, and that
+  // may be a sign-in or update prompt. "-silent" already keeps its main window closed.
+  auto child = startProcess(program, commandLine(program, {args}), {.folder = std::string(parentOf(program))});
   if (!child) return std::unexpected(child.error());
   return {};
 }

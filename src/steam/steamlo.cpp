@@ -64,7 +64,23 @@ loCount countNeeds(steamSys& sys, const std::vector<std::string>& files) {
   return n;
 }
 
+// True when a file can be made beside the settings file: the edit's own temporary file is
+// written and removed again, and nothing of Steam's is touched.
+bool canWriteBeside(steamSys& sys, const std::string& path) {
+  const std::string tmp = path + ".qxtmp";
+  bool written = sys.writeFile(tmp, "").has_value();
+  sys.removeFile(tmp);
+  return written;
+}
+
 }  // namespace
+
+int editableFiles(steamSys& sys, const std::vector<std::string>& files) {
+  int n = 0;
+  for (const std::string& f : files)
+    if (loNeedOf(sys.readFile(f)) == loNeed::edit && canWriteBeside(sys, f)) ++n;
+  return n;
+}
 
 bool steamInSession(const std::vector<procEntry>& procs, std::uint32_t own, const SessionOf& sessionOf) {
   for (const procEntry& p : procs) {
@@ -128,6 +144,12 @@ void steamLOEnable(steamSys& sys, const Post& post) {
     post(n.carries > 0 ? "steam-lo:on" : "steam-lo:err");
     return;
   }
+  // Also before Steam is touched: a settings folder that refuses new files (no rights, a read-only
+  // share) would only have Steam shut down and started again for nothing.
+  if (editableFiles(sys, files) == 0) {
+    post("steam-lo:err");
+    return;
+  }
   std::string exe = joinPath(dir, "steam.exe");
   bool wasRunning = sys.steamRunning();
   if (wasRunning) {
@@ -150,9 +172,10 @@ void steamLOEnable(steamSys& sys, const Post& post) {
 
 bool steamRequest(const std::string& text, steamSys& sys, Post post) {
   if (text == "steam-lo?") {
-    std::string answer = "steam-lo:" + steamLOState(sys);
+    // Read and parsed on the task: every user's settings of a large library take a while, and
+    // this is called on the window thread.
     try {
-      std::thread([post = std::move(post), answer = std::move(answer)] { post(answer); }).detach();
+      std::thread([&sys, post = std::move(post)] { post("steam-lo:" + steamLOState(sys)); }).detach();
     } catch (const std::system_error&) {
       // No thread to be had: the page gets no answer, as when the host cannot deliver one.
     }

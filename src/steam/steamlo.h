@@ -38,7 +38,8 @@ struct steamSys {
   // Runs a program without a window and waits until it exits, within a limit fit for asking
   // Steam to shut down; one still running then is ended.
   virtual void hidden(const std::string& program, const std::string& args) = 0;
-  // Starts a program hidden and does not wait for it.
+  // Starts a program and does not wait for it; how its windows show is the program's own affair
+  // (Steam's "-silent" keeps it in the tray, yet lets a sign-in or update prompt be seen).
   virtual std::expected<void, Error> startDetached(const std::string& program, const std::string& args) = 0;
   virtual void sleepMs(int ms) = 0;
 };
@@ -72,11 +73,15 @@ std::vector<std::string> steamConfigs(steamSys& sys, const std::string& dir);
 // them and none can be made to. Files with no place for them are left out otherwise, so the
 // state and the switch agree: "on" is exactly when the switch has nothing to do and succeeds.
 std::string steamLOState(steamSys& sys);
+// How many of the files need an edit and can have a file written beside them (the edit's
+// temporary file, made and removed again to find out).
+int editableFiles(steamSys& sys, const std::vector<std::string>& files);
 // Adds the window arguments to every settings file; reports with "steam-lo:" texts through post.
-// Steam is shut down (and started again) only when some file needs an edit.
+// Steam is shut down (and started again) only when some file needs an edit that can be written;
+// when none can, the answer is "steam-lo:err" and Steam keeps running.
 void steamLOEnable(steamSys& sys, const Post& post);
 
-// Routes the page's Steam requests: "steam-lo?" is answered from a short task, "steam-lo-set"
+// Routes the page's Steam requests: "steam-lo?" is read, parsed and answered on a short task, "steam-lo-set"
 // runs steamLOEnable on a task of its own. A "steam-lo-set" that arrives while a run is under way
 // is ignored (no answers), so two runs never edit the files at the same time. `sys` must outlive
 // the tasks. False when the text is no Steam request.

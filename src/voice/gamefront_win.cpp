@@ -23,9 +23,11 @@ HWND gameWindow() {
 bool gameFront() {
   HWND w = gameWindow();
   if (!w) return false;
-  // The game is another process's window: let it take the foreground, and when the system still
-  // refuses, switch to it as Alt+Tab would.
-  AllowSetForegroundWindow(ASFW_ANY);
+  // The game is another process's window: let that process (and no other) take the foreground,
+  // and when the system still refuses, switch to it as Alt+Tab would.
+  DWORD game = 0;
+  GetWindowThreadProcessId(w, &game);
+  if (game) AllowSetForegroundWindow(game);
   BringWindowToTop(w);
   if (!bringForward(w)) SwitchToThisWindow(w, TRUE);
   return true;

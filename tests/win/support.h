@@ -179,8 +179,14 @@ inline std::vector<std::string> runningFrom(const std::string& folder) {
 // The image paths of this process's running children.
 inline std::vector<std::string> runningChildren() {
   std::vector<std::string> out;
+  // Wine's menu builder, which Wine starts for every shortcut saved, is the system's, not ours.
+  auto wineMenuBuilder = [](const std::string& path) {
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    for (char& c : name) c = char(tolower(static_cast<unsigned char>(c)));
+    return name == "winemenubuilder.exe";
+  };
   for (const RunningProcess& p : runningProcesses())
-    if (p.parent == GetCurrentProcessId()) out.push_back(p.path);
+    if (p.parent == GetCurrentProcessId() && !wineMenuBuilder(p.path)) out.push_back(p.path);
   return out;
 }
 inline std::string joined(const std::vector<std::string>& v) {
@@ -212,7 +218,8 @@ inline void copyFileTo(const std::string& from, const std::string& to) {
 // What a program showed in a message box.
 struct SeenBox {
   std::string text;
-  bool yesNo = false;  // the box offered Yes and No
+  bool yesNo = false;     // the box offered Yes and No
+  int defaultButton = 0;  // the button Enter presses (IDYES, IDNO, IDOK), 0 when none
 };
 
 // Answers every visible message box captioned "Brenthollow" that appears while it lives (in any
@@ -237,7 +244,15 @@ class BoxAnswerer {
       if (HWND box = FindWindowW(L"#32770", L"Brenthollow"); box && IsWindowVisible(box)) {
         wchar_t text[4096] = {};
         GetDlgItemTextW(box, 0xFFFF, text, 4096);
-        SeenBox seen{narrow(text), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO)};
+        // The default button is the one with the focus when the box comes up (Wine keeps the
+        // dialog template's DM_GETDEFID answer, so the focus is what both systems agree on).
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        int focused = GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) && gui.hwndFocus &&
+                              GetParent(gui.hwndFocus) == box
+                          ? GetDlgCtrlID(gui.hwndFocus)
+                          : 0;
+        SeenBox seen{narrow(text), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO), focused};
         {
           std::lock_guard lock(mu_);
           seen_.push_back(seen);

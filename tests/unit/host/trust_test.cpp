@@ -82,7 +82,7 @@ TEST(Trust, HostShownInTheCaptionStrip) {
   for (auto c : cases) EXPECT_EQ(displayHost(c.in), c.want) << c.in;
 }
 
-TEST(Trust, OwnPagesAreTrustedByFolder) {
+TEST(Trust, OwnPagesAreTrustedByFolderAndSetupPagesByName) {
   PageTrust t(kApp, kSetup);
   EXPECT_EQ(t.senderOf(kLauncher), Sender::page);
   EXPECT_EQ(t.senderOf("file:///c:/users/J%C3%B6RG/appdata/local/brenthollow/APP/index.html#open=x"), Sender::page);
@@ -93,6 +93,10 @@ TEST(Trust, OwnPagesAreTrustedByFolder) {
       {"file:///C:/Users/J%C3%B6rg/AppData/Local/Brenthollow/apps/index.html"},
       {"file:///C:/Users/J%C3%B6rg/AppData/Local/Brenthollow/app/../x.html"},
       {"file:///C:/Users/J%C3%B6rg/Downloads/setup.html"},
+      // In the setup folder only the carried pages count, by their exact names.
+      {"file:///C:/Users/J%C3%B6rg/AppData/Local/Temp/BrenthollowSetup/planted.html"},
+      {"file:///C:/Users/J%C3%B6rg/AppData/Local/Temp/BrenthollowSetup/sub/setup.html"},
+      {"file:///C:/Users/J%C3%B6rg/AppData/Local/Temp/BrenthollowSetup/setup.html.html"},
       {"file://evil/C:/Users/J%C3%B6rg/AppData/Local/Brenthollow/app/index.html"},
       {"https://a.b/g/1/voice"},
       {"about:blank"},

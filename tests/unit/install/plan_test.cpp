@@ -97,6 +97,32 @@ TEST(Install, ChildrenInOrder) {
   }
 }
 
+// What is read back after the tools ran is exactly what reg.exe was asked to write, each value
+// with the part of the installation the user loses without it.
+TEST(Install, ValuesReadBackAreTheOnesWritten) {
+  for (bool autostart : {false, true}) {
+    std::vector<RegItem> values = installValues(kExe, kFolder, autostart, "https://maker.example");
+    std::vector<Child> children = installChildren(kExe, kFolder, false, autostart, "https://maker.example");
+    std::vector<Args> written;
+    for (const Child& c : children)
+      if (c.program == "reg.exe" && c.args[0] == "add") written.push_back(c.args);
+    ASSERT_EQ(values.size(), written.size());
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(regAddArgs(values[i]), written[i]) << i;
+    std::map<std::string, int> parts;
+    for (const RegItem& v : values) {
+      ++parts[v.part];
+      EXPECT_FALSE(belowCurrentUser(v.key).empty()) << v.key;
+    }
+    std::map<std::string, int> want = {{"the zindrel: link handler", 4}, {"the Apps entry", 10}};
+    if (autostart) want["the start with Windows"] = 1;
+    EXPECT_EQ(parts, want);
+  }
+  EXPECT_EQ(belowCurrentUser(R"(HKCU\Software\Classes\zindrel)"), R"(Software\Classes\zindrel)");
+  EXPECT_EQ(belowCurrentUser(R"(HKLM\Software\Classes\zindrel)"), "");
+  EXPECT_EQ(missingError("finish", {{"the Apps entry", "K", "denied"}, {"the desktop shortcut", "", "no folder"}}).text(),
+            "finish: the Apps entry K: denied; the desktop shortcut: no folder");
+}
+
 TEST(Install, OldProductFolderSitsBesideTheInstallation) {
   EXPECT_EQ(oldProductFolder(kFolder), R"(C:\Users\Ann\AppData\Local\Kelderwyn Voice)");
   EXPECT_EQ(oldProductFolder(R"(C:\Brenthollow)"), R"(C:\Kelderwyn Voice)");

@@ -91,12 +91,39 @@ TEST(StartUp, InstalledCopyCommandLine) {
 
 TEST(StartUp, UninstallSwitchAnywhereUnlessPackaged) {
   Recorder r;
-  for (auto args : {std::vector<std::string>{"--uninstall"}, {"a", "b", " /UNINSTALL "}, {"--UnInstall\t"}, {kLink, "/uninstall"}})
+  for (auto args : {std::vector<std::string>{"--uninstall"}, {"a", "b", " /UNINSTALL "}, {"--UnInstall\t"}, {"--min", "--uninstall"}})
     EXPECT_EQ(start(r, args), Log{"uninstall"});
   EXPECT_EQ(start(r, {"-uninstall"}), mainPath(""));
   EXPECT_EQ(start(r, {"--uninstall-now"}), mainPath(""));
   r.isPackaged = true;
   EXPECT_EQ(start(r, {"--uninstall"}), Log{});
+}
+
+// A link handed over as "exe" "%1" by a caller that does not escape quotes can carry further
+// arguments: after a link in the first place, nothing else counts.
+TEST(StartUp, LinkFirstStandsAlone) {
+  const struct {
+    std::vector<std::string> args;
+    Log want;
+  } cases[] = {
+      {{kLink, "--uninstall"}, mainPath(kTarget)},
+      {{kLink, "/UNINSTALL"}, mainPath(kTarget)},
+      {{kLink, "--min"}, mainPath(kTarget)},
+      {{kLink, "--open", "https://c.d/g/1/voice", "--uninstall"}, mainPath(kTarget)},
+      {{"ZINDREL://open/?u=x", "--uninstall"}, mainPath("")},  // any letter case, even a link naming nothing
+      {{"--uninstall", kLink}, Log{"uninstall"}},                // a link later on is no link first
+      {{"--min", kLink}, mainPath("", true)},
+  };
+  for (const auto& c : cases) {
+    Recorder r;
+    EXPECT_EQ(start(r, c.args), c.want) << c.args[0] << " " << c.args[1];
+  }
+  // A downloaded copy started by such a link runs its setup with the link's target and no more.
+  Recorder r;
+  r.installedRun = false;
+  EXPECT_EQ(start(r, {kLink, "--uninstall"}), Log{"setup " + kTarget});
+  EXPECT_EQ(effectiveArgs({"p", kLink, "x"}), (std::vector<std::string>{"p", kLink}));
+  EXPECT_EQ(effectiveArgs({"p", "x", kLink}), (std::vector<std::string>{"p", "x", kLink}));
 }
 
 TEST(StartUp, PackagedRunsTheMainWindowWhereverItLives) {

@@ -75,7 +75,9 @@ struct FakeSteam : steamSys {
     return at(path);
   }
   std::expected<void, Error> writeFile(const std::string& path, std::string_view bytes) override {
-    touchedWhileRunning |= running;
+    // The empty file that finds out whether the folder takes new files is no edit; anything with
+    // bytes in it is.
+    touchedWhileRunning |= running && !bytes.empty();
     if (unwritable.count(key(path))) {
       put(path, std::string(bytes.substr(0, bytes.size() / 2)));  // a write that broke off
       return std::unexpected(Error{"write", path, "disk full"});
@@ -268,7 +270,6 @@ TEST(SteamEnable, FilesThatCannotBeWrittenAreNotCounted) {
     bool edited;
   };
   const Case cases[] = {
-      {"temporary file cannot be written", "tmp", "steam-lo:err", false},
       {"rename refused", "rename", "steam-lo:err", false},
       {"backup cannot be written", "bak", "steam-lo:on", true},
   };
@@ -287,6 +288,48 @@ TEST(SteamEnable, FilesThatCannotBeWrittenAreNotCounted) {
     EXPECT_EQ(fake.at(f), c.edited ? kOn : kOff) << c.name;
     EXPECT_FALSE(fake.has(f + ".qxtmp")) << c.name;
     EXPECT_EQ(fake.calls.back(), "start " + kExe + " -silent") << c.name << ": Steam is started again";
+  }
+}
+
+// Whether a file can be written beside each settings file to edit is learnt before Steam is
+// touched: when none can, Steam keeps running and the switch answers "err"; when some can, those
+// are edited around the restart.
+TEST(SteamEnable, SettingsThatCannotBeWrittenLeaveSteamRunning) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    std::set<int> unwritable;  // users (1-based) whose folder takes no new file
+    std::vector<std::string> want;
+    bool restarted;
+  };
+  const std::vector<std::string> kErr = {"steam-lo:err"}, kDone = {"steam-lo:wait", "steam-lo:on"};
+  const Case cases[] = {
+      {"the one file to edit", {kOff}, {1}, kErr, false},
+      {"both files to edit", {kOff, kOff}, {1, 2}, kErr, false},
+      {"one set, the other not writable", {kOn, kOff}, {2}, kErr, false},
+      {"one of two writable", {kOff, kOff}, {2}, kDone, true},
+      {"a set file's folder does not count", {kOn, kOff}, {1}, kDone, true},
+  };
+  for (const Case& c : cases) {
+    FakeSteam fake;
+    fake.withConfigs(kDir, c.texts);
+    for (int user : c.unwritable) fake.unwritable.insert(FakeSteam::key(fake.config(kDir, std::to_string(user)) + ".qxtmp"));
+    fake.running = true;
+    fake.exitAfterMs = 0;
+    auto before = fake.files;
+    EXPECT_EQ(enable(fake), c.want) << c.name;
+    if (!c.restarted) {
+      EXPECT_TRUE(fake.calls.empty()) << c.name << ": Steam was shut down for nothing";
+      EXPECT_EQ(fake.files, before) << c.name << ": the probe left something behind";
+      continue;
+    }
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"hidden " + kExe + " -shutdown", "start " + kExe + " -silent"}))
+        << c.name;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      std::string f = fake.config(kDir, std::to_string(i + 1));
+      EXPECT_EQ(fake.at(f), c.unwritable.count(int(i + 1)) ? c.texts[i] : kOn) << c.name << " " << f;
+      EXPECT_FALSE(fake.has(f + ".qxtmp")) << c.name;
+    }
   }
 }
 

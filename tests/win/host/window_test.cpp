@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/identity.h"
 #include "base/process_win.h"
 #include "fixture.h"
 #include "host/failures_testing.h"
@@ -89,7 +90,7 @@ TEST_F(Window, TextsQueuedBeforeTheViewIsReadyFollowTheFirstNavigationInOrder) {
 }
 
 TEST_F(Window, FixedWindowHearsItsOwnerOnlyFromTheSetupPage) {
-  const std::string setupPage = fileURLOfPath(joinPath(joinPath(tempFolder(), "BrenthollowSetup"), "setup.html"));
+  const std::string setupPage = fileURLOfPath(joinPath(claimSetupFolder(), "setup.html"));
   const std::string page = setupPage + "#srv=https%3A%2F%2Fa.example%2Fg%2F1%2Fvoice";
   std::vector<std::string> owner;
   std::atomic<HWND> seen{};

@@ -13,6 +13,7 @@
 #include "base/webfiles.h"
 #include "install/install.h"
 #include "install/plan.h"
+#include "install/verify_win.h"
 
 namespace bh::test {
 
@@ -115,6 +116,30 @@ inline std::string upper(std::string s) {
   return s;
 }
 
+// A recording stand-in in place of a program of the system folder (where the installer looks
+// first), the system's own put back when the test ends.
+class SystemStandIn {
+ public:
+  explicit SystemStandIn(const std::string& relative) : path_(joinPath(systemFolder(), relative)) {
+    createFolder(path_.substr(0, path_.find_last_of('\\'))).value();
+    if (fileExists(path_)) moveFile(path_, kept(), MOVEFILE_REPLACE_EXISTING).value();
+    EXPECT_TRUE(CopyFileW(wide(toolPath("install_recorder.exe")).c_str(), wide(path_).c_str(), FALSE)) << path_;
+  }
+  ~SystemStandIn() {
+    deleteFile(path_);
+    if (fileExists(kept())) (void)moveFile(kept(), path_);
+  }
+  SystemStandIn(const SystemStandIn&) = delete;
+  SystemStandIn& operator=(const SystemStandIn&) = delete;
+  // Takes the stand-in away (the system's own stays away too): the program is missing here.
+  void remove() { deleteFile(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string kept() const { return path_ + ".bh-system"; }
+  std::string path_;
+};
+
 class InstallTest : public ::testing::Test {
  protected:
   ScratchDir dir{"install"};
@@ -131,14 +156,44 @@ class InstallTest : public ::testing::Test {
   EnvVar recordVar{"BH_RECORD_DIR", records};
   EnvVar exitVar{"BH_RECORD_EXIT", std::nullopt};
   EnvVar pathVar{"PATH", bin + ";" + envVar("PATH")};
+  // Wine runs its own builtin programs of the system folder whatever file is there: the stand-ins
+  // placed there are to run instead (for this process's children).
+  EnvVar overrides{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe")};
+  static std::string standInsFirst(const std::string& programs) {
+    std::string now = envVar("WINEDLLOVERRIDES");
+    // Nor does Wine's menu builder, which a saved shortcut starts, run as a child of the test.
+    return (now.empty() ? "" : now + ";") + programs + "=n;winemenubuilder.exe=d";
+  }
+
+  // The tools the installer finds in the system folder, recording instead of acting (the
+  // PowerShell stand-in writes no shortcut: the installer makes them itself).
+  // Wine's own powershell.exe sits in the system folder itself, where Wine runs its builtin
+  // whatever file is there: it is taken away, and the stand-in goes to PowerShell's own folder.
+  std::optional<SystemStandIn> wineBuiltinPowershell, systemPowershell, systemRundll32;
 
   void SetUp() override {
     for (const std::string& f : {local, pf, pf86, bin, records}) createFolder(f).value();
     placeRecorder(joinPath(bin, "powershell.exe"));
     placeRecorder(joinPath(bin, "rundll32.exe"));
+    wineBuiltinPowershell.emplace("powershell.exe");
+    wineBuiltinPowershell->remove();
+    systemPowershell.emplace("WindowsPowerShell\\v1.0\\powershell.exe");
+    systemRundll32.emplace("rundll32.exe");
     cleanRegistry();
+    removeShortcuts();
   }
-  void TearDown() override { cleanRegistry(); }
+  void TearDown() override {
+    cleanRegistry();
+    removeShortcuts();
+  }
+
+  // The installation's shortcuts in the user's Start menu programs folder and on the desktop.
+  static std::string programsShortcut() { return joinPath(programsFolder(), "Brenthollow.lnk"); }
+  static std::string desktopShortcut() { return joinPath(desktopFolder(), "Brenthollow.lnk"); }
+  static void removeShortcuts() {
+    deleteFile(programsShortcut());
+    deleteFile(desktopShortcut());
+  }
 
   static void cleanRegistry() {
     regDeleteTree(R"(Software\Classes\zindrel)");

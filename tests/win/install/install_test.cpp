@@ -61,6 +61,56 @@ TEST_F(Install, FreshInstallationWritesEverything) {
   EXPECT_EQ(ps[0]["script"], shortcutScript(exe, folder, false));
   EXPECT_EQ(ps[0]["args"], powershellArgs(shortcutScript(exe, folder, false)));
   EXPECT_TRUE(callsOf("rundll32.exe").empty());
+  // The stand-in made no shortcut: the installer found it missing and made it itself.
+  EXPECT_TRUE(regularFile(programsShortcut()));
+  EXPECT_FALSE(fileExists(desktopShortcut())) << "no desktop shortcut was asked for";
+}
+
+// The tools are there but achieve nothing: a reg.exe that fails every time, a PowerShell that
+// ends "successfully" having written nothing. The installation is still complete, done in process.
+TEST_F(Install, ToolsThatFailOrDoNothingStillGiveACompleteInstallation) {
+  SystemStandIn reg("reg.exe");
+  EnvVar regFirst{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe,reg.exe")};
+  EnvVar regFails{"BH_RECORD_EXIT_REG", "1"};
+  auto r = install(true, true);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_FALSE(callsOf("reg.exe").empty()) << "reg.exe was tried first";
+  expectRegistered(exe, folder);
+  EXPECT_EQ(regQuery(kRunKey, "Brenthollow"), (RegValue{"REG_SZ", quote(exe) + " --min"}));
+  EXPECT_TRUE(regularFile(programsShortcut()));
+  EXPECT_TRUE(regularFile(desktopShortcut()));
+}
+
+// Neither tool can be found (a PATH without their folders, and not in the system folder): the
+// same installation, made in process.
+TEST_F(Install, MissingToolsStillGiveACompleteInstallation) {
+  SystemStandIn reg("reg.exe");
+  reg.remove();
+  systemPowershell->remove();
+  pathVar.set(dir / "nowhere");
+  auto r = install(true, false);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(calls().empty());
+  expectRegistered(exe, folder);
+  EXPECT_TRUE(regularFile(programsShortcut()));
+  EXPECT_TRUE(regularFile(desktopShortcut()));
+}
+
+// What cannot be made even in process is named, with its reason, in the error the setup page
+// shows; the rest of the installation is in place.
+TEST_F(Install, WhatStaysMissingIsNamedWithItsReason) {
+  // A folder where the desktop shortcut belongs: no shortcut can be saved there.
+  createFolder(desktopShortcut()).value();
+  auto r = install(true, false);
+  RemoveDirectoryW(wide(desktopShortcut()).c_str());
+  ASSERT_FALSE(r);
+  const std::string text = r.error().text();
+  EXPECT_NE(text.find("the desktop shortcut"), std::string::npos) << text;
+  EXPECT_NE(text.find(desktopShortcut()), std::string::npos) << text;
+  EXPECT_EQ(text.find("the Start menu shortcut"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Apps entry"), std::string::npos) << text;
+  expectRegistered(exe, folder);
+  EXPECT_TRUE(regularFile(programsShortcut()));
 }
 
 TEST_F(Install, UpdateKeepsDesktopShortcutAndRunValue) {

@@ -33,7 +33,7 @@ TEST_F(Process, HiddenChildReceivesItsArgumentsExactly) {
   auto c = calls();
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0]["args"], kPayloads) << c[0]["cmdline"];
-  EXPECT_TRUE(equalFoldTail(c[0]["exe"], "\\bin\\powershell.exe"));
+  EXPECT_TRUE(equalFoldTail(c[0]["exe"], systemPowershell->path())) << "the system's, before the one on PATH";
 }
 
 TEST_F(Process, ExitCodesAndMissingProgramsAreErrors) {
@@ -92,6 +92,24 @@ TEST_F(Process, EnvironmentChangesAndABoundedWait) {
   ASSERT_FALSE(waited);
   EXPECT_NE(waited.error().reason.find("did not finish"), std::string::npos) << waited.error().text();
   EXPECT_EQ(WaitForSingleObject(slow->hProcess, 10000), WAIT_OBJECT_0) << "ended at the limit";
+}
+
+// The system folder comes before PATH, as CreateProcess searches: a folder early in PATH (bin,
+// which holds a recording powershell.exe) cannot stand in for the system's tools, and PowerShell
+// is found in its own folder under the system folder when PATH does not name it.
+TEST_F(Process, SystemToolsBeforePathAndPowerShellInItsOwnFolder) {
+  placeRecorder(joinPath(bin, "reg.exe"));
+  placeRecorder(joinPath(bin, "cmd.exe"));
+  EXPECT_TRUE(reg({"query", R"(HKCU\Software)"}));
+  EXPECT_EQ(findProgram("cmd.exe"), joinPath(systemFolder(), "cmd.exe"));
+  EXPECT_TRUE(calls().empty()) << calls()[0].dump();
+
+  // PowerShell only in WindowsPowerShell\v1.0, and PATH naming bin alone.
+  EnvVar onlyBin{"PATH", bin};
+  EXPECT_EQ(findProgram("powershell.exe"), systemPowershell->path());
+  ASSERT_TRUE(powershell("exit 0"));
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_TRUE(equalFoldTail(calls()[0]["exe"], systemPowershell->path())) << calls()[0]["exe"];
 }
 
 // A hidden child that hangs is ended at its limit together with what it started, and the error

@@ -4,6 +4,8 @@
 #include "base/messages.h"
 #include "install/plan_testing.h"
 
+#include <sddl.h>
+
 namespace bh::test {
 namespace {
 
@@ -45,6 +47,7 @@ TEST_F(Uninstall, AnsweredYesRemovesEverything) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, tr("ask"));
   EXPECT_TRUE(boxes[0].yesNo);
+  EXPECT_EQ(boxes[0].defaultButton, IDNO) << "Enter alone removes nothing";
   EXPECT_EQ(boxes[1].text, tr("done"));
   EXPECT_FALSE(boxes[1].yesNo);
 
@@ -56,6 +59,8 @@ TEST_F(Uninstall, AnsweredYesRemovesEverything) {
   EXPECT_FALSE(regKeyExists(kEntryKey));
   EXPECT_FALSE(regQuery(kRunKey, "Brenthollow"));
   EXPECT_EQ(regQuery(kRunKey, "Other"), (RegValue{"REG_SZ", "other.exe"})) << "another program's Run value went";
+  EXPECT_FALSE(fileExists(programsShortcut()));
+  EXPECT_FALSE(fileExists(desktopShortcut()));
 
   // The folder outlives the call and goes a little later.
   EXPECT_TRUE(fileExists(exe));
@@ -80,6 +85,68 @@ TEST_F(Uninstall, HungScriptIsEndedAndReported) {
   EXPECT_FALSE(regKeyExists(kSchemeKey));
   EXPECT_FALSE(regKeyExists(kEntryKey));
   EXPECT_TRUE(waitFor([&] { return !fileExists(folder); }, 15000)) << "the installation folder is still there";
+}
+
+// reg.exe fails every time and the script removes nothing: the keys, the Run value and the
+// shortcuts still go, read back and removed in process, and the notice says done.
+TEST_F(Uninstall, FailingToolsStillRemoveEverything) {
+  ASSERT_TRUE(fileExists(programsShortcut()));
+  SystemStandIn reg("reg.exe");
+  EnvVar regFirst{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe,reg.exe")};
+  EnvVar regFails{"BH_RECORD_EXIT_REG", "1"};
+  std::vector<SeenBox> boxes;
+  {
+    BoxAnswerer probe(IDYES);
+    uninstall();
+    boxes = probe.boxes();
+  }
+  EXPECT_EQ(callsOf("reg.exe").size(), 3u);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, tr("done"));
+  EXPECT_FALSE(regKeyExists(kSchemeKey));
+  EXPECT_FALSE(regKeyExists(kEntryKey));
+  EXPECT_FALSE(regQuery(kRunKey, "Brenthollow"));
+  EXPECT_FALSE(fileExists(programsShortcut()));
+  EXPECT_FALSE(fileExists(desktopShortcut()));
+  EXPECT_TRUE(waitFor([&] { return !fileExists(folder); }, 15000)) << "the installation folder is still there";
+}
+
+// An Apps entry that cannot be deleted (its key denies deletion): the notice names it, and the
+// folder it points at stays, so the user can run the uninstaller again.
+TEST_F(Uninstall, AppsEntryLeftIsNamedAndKeepsTheFolder) {
+  auto protect = [&](const wchar_t* sddl) {
+    unique_hkey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, underCurrentUser(kEntryKey).c_str(), 0, WRITE_DAC, key.put()), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+    LocalFree(sd);
+  };
+  protect(L"D:(D;;SD;;;WD)(A;;KA;;;WD)");  // no one may delete it
+  {
+    // Wine keeps the rights but does not check them when a key is opened for deletion.
+    unique_hkey probe;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, underCurrentUser(kEntryKey).c_str(), 0, DELETE, probe.put()) == ERROR_SUCCESS) {
+      protect(L"D:(A;;KA;;;WD)");
+      GTEST_SKIP() << "this system does not refuse a key's deletion";
+    }
+  }
+  std::vector<SeenBox> boxes;
+  {
+    BoxAnswerer probe(IDYES);
+    uninstall();
+    boxes = probe.boxes();
+  }
+  const bool left = regKeyExists(kEntryKey);
+  if (left) protect(L"D:(A;;KA;;;WD)");
+  ASSERT_TRUE(left) << "the key could be deleted all the same";
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[1].text.starts_with(tr("unfail"))) << boxes[1].text;
+  EXPECT_NE(boxes[1].text.find("the Apps entry"), std::string::npos) << boxes[1].text;
+  EXPECT_FALSE(regKeyExists(kSchemeKey)) << "the rest goes all the same";
+  // Nothing removes the folder: it is still there well after the delayed removal would have run.
+  EXPECT_EQ(runningChildren(), std::vector<std::string>{}) << "a removal was started";
+  EXPECT_TRUE(fileExists(exe));
 }
 
 TEST_F(Uninstall, AnsweredNoChangesNothing) {

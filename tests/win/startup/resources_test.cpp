@@ -76,8 +76,14 @@ TEST(Resources, ManifestDeclaresRightsCompatibilityDpiAndControls) {
     EXPECT_NE(manifest.find(part), std::string::npos) << part;
 }
 
+// Every DLL the executable imports is a Known DLL (or an API set, which the loader resolves
+// itself): the loader takes those from System32 whatever lies beside the executable. Any other
+// import would be searched for in the folder the program runs from (a downloaded copy: the
+// Downloads folder) before a line of ours runs. The list is a part of the Known DLLs of Windows 10
+// and 11 (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs); version.dll and
+// dwmapi.dll, for instance, are not among them and are loaded at run time from System32 instead.
 // Reads the PE headers from the file itself.
-TEST(Resources, GuiProgramThatImportsOnlySystemLibraries) {
+TEST(Resources, GuiProgramThatImportsOnlyKnownDlls) {
   std::string f = readFile(programPath()).value();
   auto at = [&](std::size_t off, auto& v) {
     ASSERT_LE(off + sizeof v, f.size());
@@ -101,20 +107,24 @@ TEST(Resources, GuiProgramThatImportsOnlySystemLibraries) {
     }
     return 0;
   };
-  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
-                                        "shlwapi.dll",  "ole32.dll",  "dwmapi.dll", "version.dll",  "msvcrt.dll"};
+  const std::set<std::string> known = {"advapi32.dll", "comdlg32.dll", "gdi32.dll",  "imm32.dll",  "kernel32.dll",
+                                       "msvcrt.dll",   "ole32.dll",    "oleaut32.dll", "psapi.dll", "rpcrt4.dll",
+                                       "setupapi.dll", "shcore.dll",   "shell32.dll", "shlwapi.dll", "user32.dll",
+                                       "ws2_32.dll"};
   std::size_t imports = fileOffset(nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
   ASSERT_NE(imports, 0u);
-  int count = 0;
+  std::set<std::string> seen;
   for (std::size_t off = imports;; off += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
     IMAGE_IMPORT_DESCRIPTOR d;
     at(off, d);
     if (d.Name == 0) break;
-    std::string name = asciiLower(f.c_str() + fileOffset(d.Name));
-    EXPECT_TRUE(system.count(name) || name.starts_with("api-ms-win-")) << "imports " << name;
-    ++count;
+    std::size_t name = fileOffset(d.Name);
+    ASSERT_NE(name, 0u);
+    seen.insert(asciiLower(f.c_str() + name));
   }
-  EXPECT_GT(count, 0);
+  EXPECT_TRUE(seen.count("kernel32.dll")) << "the import table was read";
+  for (const std::string& name : seen)
+    EXPECT_TRUE(known.count(name) || name.starts_with("api-ms-win-")) << "imports " << name << ", which is no Known DLL";
 }
 
 }  // namespace

@@ -162,8 +162,9 @@ TEST_F(SteamWin, SwitchesWithSteamShutDownAndStartedAgain) {
   ASSERT_EQ(lines.size(), 3u) << readFile(calls).value_or("");
   EXPECT_TRUE(lines[0].starts_with("-standin-run 3000|"));
   EXPECT_TRUE(lines[1].starts_with("-shutdown|")) << lines[1];
-  // Started again from its own folder, hidden.
-  EXPECT_TRUE(equalFold(lines[2], "-silent|cwd=" + steam + "|show=0")) << lines[2];
+  // Started again from its own folder with its own "-silent", and no show-window override that
+  // would hide a sign-in or update prompt.
+  EXPECT_TRUE(equalFold(lines[2], "-silent|cwd=" + steam + "|show=-")) << lines[2];
 
   EXPECT_EQ(readFile(config("20")).value(), kOffAfter);
   EXPECT_EQ(readFile(config("20") + ".qxbak").value(), kOff);
@@ -211,6 +212,23 @@ TEST_F(SteamWin, EditsDirectlyWhenSteamIsNotRunningAndSkipsAFileItCannotReplace)
   steamLOEnable(sys, answers.post());
   EXPECT_EQ(answers.got(), std::vector<std::string>{"steam-lo:err"});
   EXPECT_EQ(readFile(config("1")).value(), kOff);
+}
+
+// A settings folder that takes no new file (here the edit's temporary name is taken by a folder):
+// known before Steam is touched, which keeps running, and the switch answers "err".
+TEST_F(SteamWin, UnwritableSettingsLeaveSteamRunning) {
+  winSteamSys sys;
+  installSteam(steam, {{"1", kOff}});
+  createFolder(config("1") + ".qxtmp").value();
+  startSteam("0");
+  ASSERT_TRUE(sys.steamRunning());
+  Answers answers;
+  steamLOEnable(sys, answers.post());
+  EXPECT_EQ(answers.got(), std::vector<std::string>{"steam-lo:err"});
+  EXPECT_EQ(WaitForSingleObject(running.hProcess, 0), DWORD(WAIT_TIMEOUT)) << "Steam was shut down for nothing";
+  EXPECT_EQ(recorded().size(), 1u) << "no -shutdown, no restart";
+  EXPECT_EQ(readFile(config("1")).value(), kOff);
+  EXPECT_TRUE(folderExists(config("1") + ".qxtmp")) << "what was there is left alone";
 }
 
 // How many steam.exe processes run now.

@@ -1,7 +1,8 @@
 // Stands in for the programs the installer starts (powershell.exe, rundll32.exe, the browsers):
 // appends one JSON line per run to %BH_RECORD_DIR%\calls.jsonl with its own path, its arguments
 // as its C runtime split them, and, for -EncodedCommand, the script decoded from Base64 of
-// UTF-16LE, and its current folder. Exits with %BH_RECORD_EXIT% (default 0); with
+// UTF-16LE, and its current folder. Exits with %BH_RECORD_EXIT_<NAME>% (its file name without
+// extension, in capitals) or else %BH_RECORD_EXIT% (default 0); with
 // BH_RECORD_HANG set it never exits (a hung child), once its line is written. Without
 // BH_RECORD_DIR it does nothing.
 #include <nlohmann/json.hpp>
@@ -45,6 +46,13 @@ int wmain(int argc, wchar_t** argv) {
   if (f) WriteFile(f.get(), line.data(), DWORD(line.size()), &written, nullptr);
   f.reset();
   if (!bh::envVar("BH_RECORD_HANG").empty()) Sleep(INFINITE);
-  std::string code = bh::envVar("BH_RECORD_EXIT");
+  // BH_RECORD_EXIT_<NAME> (REG for reg.exe, say) before BH_RECORD_EXIT: one tool may fail while
+  // another succeeds.
+  std::string name = call["exe"].get<std::string>();
+  name = name.substr(name.find_last_of('\\') + 1);
+  name = name.substr(0, name.find('.'));
+  for (char& c : name) c = char(toupper(static_cast<unsigned char>(c)));
+  std::string code = bh::envVar("BH_RECORD_EXIT_" + name);
+  if (code.empty()) code = bh::envVar("BH_RECORD_EXIT");
   return code.empty() ? 0 : std::stoi(code);
 }
