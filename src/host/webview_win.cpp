@@ -528,7 +528,11 @@ bool runWindow(const WindowSpec& spec, Routes routes) {
   // The runtime stays loaded until the process ends: its objects and threads outlive the window.
   // Its own dependencies come from its own folder and System32, never from the folder this
   // program was started from.
-  HMODULE dll = LoadLibraryExW(wide(dllPath).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // A path the loader cannot search from (Wine refuses its own folder for a network path) loads
+  // with System32 alone for its dependencies.
+  const std::wstring dllW = wide(dllPath);
+  HMODULE dll = LoadLibraryExW(dllW.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!dll) dll = LoadLibraryExW(dllW.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   w.create = exportOf<wv::CreateEnv>(dll, "CreateWebViewEnvironmentWithOptionsInternal");
   if (createEnvironment(w) != S_OK) {
     w.failed = nullptr;
