@@ -156,20 +156,25 @@ class InstallTest : public ::testing::Test {
   EnvVar recordVar{"BH_RECORD_DIR", records};
   EnvVar exitVar{"BH_RECORD_EXIT", std::nullopt};
   EnvVar pathVar{"PATH", bin + ";" + envVar("PATH")};
-  // Wine runs its own builtin programs of the system folder whatever file is there: the stand-ins
-  // placed there are to run instead (for this process's children).
-  EnvVar overrides{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe")};
-  static std::string standInsFirst(const std::string& programs) {
+  // Wine's menu builder, which a saved shortcut starts, does not run as a child of the test.
+  EnvVar overrides{"WINEDLLOVERRIDES", withOverride("winemenubuilder.exe=d")};
+  static std::string withOverride(const std::string& entry) {
     std::string now = envVar("WINEDLLOVERRIDES");
-    // Nor does Wine's menu builder, which a saved shortcut starts, run as a child of the test.
-    return (now.empty() ? "" : now + ";") + programs + "=n;winemenubuilder.exe=d";
+    return (now.empty() ? "" : now + ";") + entry;
   }
 
   // The tools the installer finds in the system folder, recording instead of acting (the
   // PowerShell stand-in writes no shortcut: the installer makes them itself).
-  // Wine's own powershell.exe sits in the system folder itself, where Wine runs its builtin
-  // whatever file is there: it is taken away, and the stand-in goes to PowerShell's own folder.
-  std::optional<SystemStandIn> wineBuiltinPowershell, systemPowershell, systemRundll32;
+  // Wine runs its builtin programs of the system folder whatever file is there, so a stand-in
+  // cannot take their place: Wine's own powershell.exe is taken away and the stand-in goes to
+  // PowerShell's own folder; Wine's rundll32.exe is taken away, so the one on PATH is found.
+  std::optional<SystemStandIn> wineBuiltinPowershell, systemPowershell, wineBuiltinRundll32;
+  // The same for reg.exe, for a test that wants a recording (or failing) one: the one on PATH.
+  void regOnPath(std::optional<SystemStandIn>& away) {
+    away.emplace("reg.exe");
+    away->remove();
+    placeRecorder(joinPath(bin, "reg.exe"));
+  }
 
   void SetUp() override {
     for (const std::string& f : {local, pf, pf86, bin, records}) createFolder(f).value();
@@ -178,7 +183,8 @@ class InstallTest : public ::testing::Test {
     wineBuiltinPowershell.emplace("powershell.exe");
     wineBuiltinPowershell->remove();
     systemPowershell.emplace("WindowsPowerShell\\v1.0\\powershell.exe");
-    systemRundll32.emplace("rundll32.exe");
+    wineBuiltinRundll32.emplace("rundll32.exe");
+    wineBuiltinRundll32->remove();
     cleanRegistry();
     removeShortcuts();
   }

@@ -69,8 +69,8 @@ TEST_F(Install, FreshInstallationWritesEverything) {
 // The tools are there but achieve nothing: a reg.exe that fails every time, a PowerShell that
 // ends "successfully" having written nothing. The installation is still complete, done in process.
 TEST_F(Install, ToolsThatFailOrDoNothingStillGiveACompleteInstallation) {
-  SystemStandIn reg("reg.exe");
-  EnvVar regFirst{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe,reg.exe")};
+  std::optional<SystemStandIn> wineReg;
+  regOnPath(wineReg);
   EnvVar regFails{"BH_RECORD_EXIT_REG", "1"};
   auto r = install(true, true);
   ASSERT_TRUE(r) << r.error().text();

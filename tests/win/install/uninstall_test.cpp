@@ -91,8 +91,8 @@ TEST_F(Uninstall, HungScriptIsEndedAndReported) {
 // shortcuts still go, read back and removed in process, and the notice says done.
 TEST_F(Uninstall, FailingToolsStillRemoveEverything) {
   ASSERT_TRUE(fileExists(programsShortcut()));
-  SystemStandIn reg("reg.exe");
-  EnvVar regFirst{"WINEDLLOVERRIDES", standInsFirst("powershell.exe,rundll32.exe,reg.exe")};
+  std::optional<SystemStandIn> wineReg;
+  regOnPath(wineReg);
   EnvVar regFails{"BH_RECORD_EXIT_REG", "1"};
   std::vector<SeenBox> boxes;
   {
