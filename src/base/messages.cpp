@@ -14,6 +14,8 @@ constexpr MessageText kTable[] = {
   {"ro", "done", "Brenthollow a fost dezinstalat."},
   {"ro", "unfail", "Brenthollow nu a putut fi dezinstalat complet:\n\n"},
   {"ro", "fail", "Aplicația nu a putut fi instalată în folderul tău de aplicații:\n\n"},
+  {"ro", "n-duck", "Volumul altor programe nu este redus cât vorbește cineva: lista nivelurilor reduse nu poate fi salvată."},
+  {"ro", "n-keys", "Tastele tale (apasă și vorbește și celelalte) nu funcționează cât timp în față e un program pornit ca administrator."},
 
   {"en", "tray", "Still running here, next to the clock. Anyone can call you and you get your messages. Quit from the icon menu (right-click)."},
   {"en", "t-open", "Open Brenthollow"},
@@ -23,6 +25,8 @@ constexpr MessageText kTable[] = {
   {"en", "done", "Brenthollow has been uninstalled."},
   {"en", "unfail", "Brenthollow could not be fully uninstalled:\n\n"},
   {"en", "fail", "The app could not be installed in your apps folder:\n\n"},
+  {"en", "n-duck", "Other programs' volume is not lowered while someone speaks: the list of lowered levels cannot be saved."},
+  {"en", "n-keys", "Your push-to-talk and other keys do not work while a program run as administrator is in front."},
 
   {"bg", "tray", "Продължава да работи тук, до часовника. Всеки може да ти се обади и получаваш съобщенията си. Излез от менюто на иконата (десен клик)."},
   {"bg", "t-open", "Отвори Brenthollow"},
@@ -32,6 +36,8 @@ constexpr MessageText kTable[] = {
   {"bg", "done", "Brenthollow беше деинсталиран."},
   {"bg", "unfail", "Brenthollow не можа да бъде деинсталиран напълно:\n\n"},
   {"bg", "fail", "Приложението не можа да се инсталира в папката ти с приложения:\n\n"},
+  {"bg", "n-duck", "Звукът на другите програми не се намалява, докато някой говори: списъкът с намалените нива не може да се запише."},
+  {"bg", "n-keys", "Клавишите ти (натисни и говори и другите) не работят, докато отпред е програма, пусната като администратор."},
 
   {"de", "tray", "Läuft hier neben der Uhr weiter. Jeder kann dich anrufen und du bekommst deine Nachrichten. Beenden über das Symbolmenü (Rechtsklick)."},
   {"de", "t-open", "Brenthollow öffnen"},
@@ -41,6 +47,8 @@ constexpr MessageText kTable[] = {
   {"de", "done", "Brenthollow wurde deinstalliert."},
   {"de", "unfail", "Brenthollow konnte nicht vollständig deinstalliert werden:\n\n"},
   {"de", "fail", "Die App konnte nicht in deinem App-Ordner installiert werden:\n\n"},
+  {"de", "n-duck", "Die Lautstärke anderer Programme wird beim Sprechen nicht gesenkt: Die Liste der gesenkten Pegel kann nicht gespeichert werden."},
+  {"de", "n-keys", "Deine Push-to-Talk- und anderen Tasten wirken nicht, solange ein als Administrator gestartetes Programm im Vordergrund ist."},
 
   {"es", "tray", "Sigue funcionando aquí, junto al reloj. Cualquiera puede llamarte y recibes tus mensajes. Sal desde el menú del icono (clic derecho)."},
   {"es", "t-open", "Abrir Brenthollow"},
@@ -50,6 +58,8 @@ constexpr MessageText kTable[] = {
   {"es", "done", "Brenthollow se ha desinstalado."},
   {"es", "unfail", "No se pudo desinstalar Brenthollow por completo:\n\n"},
   {"es", "fail", "No se pudo instalar la aplicación en tu carpeta de aplicaciones:\n\n"},
+  {"es", "n-duck", "El volumen de otros programas no se baja mientras alguien habla: no se puede guardar la lista de niveles bajados."},
+  {"es", "n-keys", "Tus teclas de pulsar para hablar y las demás no funcionan mientras haya delante un programa ejecutado como administrador."},
 
   {"fr", "tray", "Continue de fonctionner ici, près de l’horloge. Tout le monde peut vous appeler et vous recevez vos messages. Quittez depuis le menu de l’icône (clic droit)."},
   {"fr", "t-open", "Ouvrir Brenthollow"},
@@ -59,6 +69,8 @@ constexpr MessageText kTable[] = {
   {"fr", "done", "Brenthollow a été désinstallé."},
   {"fr", "unfail", "Brenthollow n’a pas pu être entièrement désinstallé :\n\n"},
   {"fr", "fail", "L’application n’a pas pu être installée dans votre dossier d’applications :\n\n"},
+  {"fr", "n-duck", "Le volume des autres programmes n'est pas baissé quand quelqu'un parle : la liste des niveaux baissés ne peut pas être enregistrée."},
+  {"fr", "n-keys", "Tes touches (appuyer pour parler et les autres) ne marchent pas tant qu'un programme lancé en administrateur est au premier plan."},
 
   {"hi", "tray", "यह यहाँ, घड़ी के पास चलता रहता है। कोई भी आपको कॉल कर सकता है और आपको संदेश मिलते रहेंगे। आइकन मेनू से बाहर निकलें (राइट-क्लिक)।"},
   {"hi", "t-open", "Brenthollow खोलें"},
@@ -68,6 +80,8 @@ constexpr MessageText kTable[] = {
   {"hi", "done", "Brenthollow अनइंस्टॉल हो गया।"},
   {"hi", "unfail", "Brenthollow पूरी तरह अनइंस्टॉल नहीं हो सका:\n\n"},
   {"hi", "fail", "ऐप आपके ऐप फ़ोल्डर में इंस्टॉल नहीं हो सका:\n\n"},
+  {"hi", "n-duck", "किसी के बोलते समय दूसरे प्रोग्रामों की आवाज़ कम नहीं की जा रही: कम किए गए स्तरों की सूची सहेजी नहीं जा सकती।"},
+  {"hi", "n-keys", "जब तक सामने व्यवस्थापक के रूप में चलाया गया कोई प्रोग्राम है, आपकी पुश-टू-टॉक और अन्य कुंजियाँ काम नहीं करतीं।"},
 
   {"it", "tray", "Continua a funzionare qui, vicino all’orologio. Chiunque può chiamarti e ricevi i messaggi. Esci dal menu dell’icona (clic destro)."},
   {"it", "t-open", "Apri Brenthollow"},
@@ -77,6 +91,8 @@ constexpr MessageText kTable[] = {
   {"it", "done", "Brenthollow è stato disinstallato."},
   {"it", "unfail", "Non è stato possibile disinstallare completamente Brenthollow:\n\n"},
   {"it", "fail", "Non è stato possibile installare l’app nella tua cartella delle app:\n\n"},
+  {"it", "n-duck", "Il volume degli altri programmi non viene abbassato mentre qualcuno parla: l'elenco dei livelli abbassati non può essere salvato."},
+  {"it", "n-keys", "I tuoi tasti (premi per parlare e gli altri) non funzionano finché in primo piano c'è un programma avviato come amministratore."},
 };
 // clang-format on
 

@@ -13,8 +13,10 @@ namespace bh {
 // text tables are checked against it (tests/unit/base/languages_test.cpp), and the page and Wine
 // tests read it from here.
 inline constexpr std::array<std::string_view, 8> kLanguages = {"ro", "en", "bg", "de", "es", "fr", "hi", "it"};
-inline constexpr std::array<std::string_view, 8> kMessageKeys = {"tray", "t-open", "t-quit", "nobrowser",
-                                                                 "ask",  "done",   "unfail", "fail"};
+// n-duck: ducking has stopped, as the record of lowered levels cannot be saved; n-keys: the keys
+// read nothing while an elevated window is in front.
+inline constexpr std::array<std::string_view, 10> kMessageKeys = {"tray", "t-open", "t-quit", "nobrowser", "ask",
+                                                                  "done", "unfail", "fail",   "n-duck",    "n-keys"};
 
 struct MessageText {
   std::string_view lang, key, text;

@@ -19,7 +19,6 @@
 #include "host/host.h"
 #include "voice/duck.h"
 #include "voice/duck_testing.h"
-#include "voice/notices.h"
 #include "voice/ducking.h"
 #include "voice/voice_win.h"
 
@@ -220,7 +219,7 @@ std::string duckJournalPath() {
 duckJournal& processJournal() {
   static duckJournal& j = []() -> duckJournal& {
     auto& journal = *new duckJournal(*new fileStore(duckJournalPath()));
-    journal.onUnwritable([] { trayNotice(voiceNotice(lang(), voiceNoticeKind::journalUnwritable)); });
+    journal.onUnwritable([] { trayNotice(tr("n-duck")); });
     return journal;
   }();
   return j;

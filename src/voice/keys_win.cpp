@@ -6,7 +6,6 @@
 #include "base/messages.h"
 #include "host/host.h"
 #include "voice/hotkeys.h"
-#include "voice/notices.h"
 #include "voice/voice_win.h"
 
 namespace bh {
@@ -53,7 +52,7 @@ bool winKeys::foregroundElevated() {
   return frontElevated_;
 }
 
-void winKeys::tellKeysBlocked() { trayNotice(voiceNotice(lang(), voiceNoticeKind::keysBlocked)); }
+void winKeys::tellKeysBlocked() { trayNotice(tr("n-keys")); }
 
 // UIPI: https://learn.microsoft.com/windows/win32/winmsg/user-interface-privilege-isolation
 // (GetAsyncKeyState reads nothing while a higher-integrity window has the focus.)
