@@ -261,7 +261,8 @@ void appWin::endSession(bool ending, LPARAM flags) {
       // A browser exit left alone while the end stood has closed the view: make it again now.
       if (failures.sessionEnding(false)) {
         if (routes.pageGone) routes.pageGone();
-        start = lastAddress.empty() ? launcher : lastAddress;
+        // The last committed document: a later navigation may have been a download or a form.
+        start = lastCommitted.empty() ? launcher : lastCommitted;
         PostMessageW(hwnd, kRecreate, 0, 0);
       }
       break;

@@ -67,7 +67,6 @@ struct appWin : ViewRecord {
   std::string userData;            // the runtime's user-data folder
   ProcessFailures failures;        // the runtime's recent process failures
   bool gaveUp = false;             // the window ended in the failure path
-  std::string lastAddress;         // where the view's latest navigation went
   std::string lastCommitted;       // the latest top document that committed (not an error page)
   std::string stripHost;           // the host name the caption strip shows
   // The document on top is one of the program's pages or the trusted voice page, which draw the
