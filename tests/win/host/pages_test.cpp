@@ -80,6 +80,15 @@ class Pages : public ::testing::Test {
     stage.standIn("message " + stage.launcher() + " open:" + first);
     return stage.waitLogged("commit " + hops.substr(hops.rfind(' ') + 1));
   }
+  // The voice page asks for the overlay with one speaker; true once it shows.
+  bool showOverlayFrom(const std::string& voice) {
+    stage.standIn("message " + voice + R"( ov2:{"st":"card","p":[{"id":"a","n":"Ann","s":true}]})");
+    return waitFor(overlayShown);
+  }
+  static bool overlayShown() {
+    HWND o = FindWindowW(L"BrenthollowOverlay", nullptr);
+    return o && IsWindowVisible(o);
+  }
   std::size_t countLogged(const std::string& text) {
     auto c = stage.calls();
     return std::size_t(std::count(c.begin(), c.end(), text));
@@ -202,12 +211,7 @@ TEST_F(Pages, VoicePageRequestsReachTheFeaturesAndTheAnswersComeBack) {
 TEST_F(Pages, ARendererFailureEndsWhatThePageAskedFor) {
   const std::string voice = "https://voice.example/g/1/voice?app=1";
   ASSERT_TRUE(openFromLauncher(voice));
-  stage.standIn("message " + voice + R"( ov2:{"st":"card","p":[{"id":"a","n":"Ann","s":true}]})");
-  auto overlayShown = [] {
-    HWND o = FindWindowW(L"BrenthollowOverlay", nullptr);
-    return o && IsWindowVisible(o);
-  };
-  ASSERT_TRUE(waitFor(overlayShown)) << "the overlay never came up";
+  ASSERT_TRUE(showOverlayFrom(voice)) << "the overlay never came up";
   stage.standIn("fail 1");
   EXPECT_TRUE(stage.waitLogged("Reload"));
   EXPECT_TRUE(waitFor([&] { return !overlayShown(); })) << "the overlay outlived the page";
@@ -363,12 +367,7 @@ TEST_F(Pages, FramesAskForNothing) {
 TEST_F(Pages, SideButtonsAndDownloadsKeepTheCall) {
   const std::string voice = "https://voice.example/g/1/voice?app=1";
   ASSERT_TRUE(openFromLauncher(voice));
-  stage.standIn("message " + voice + R"( ov2:{"st":"card","p":[{"id":"a","n":"Ann","s":true}]})");
-  auto overlayShown = [] {
-    HWND o = FindWindowW(L"BrenthollowOverlay", nullptr);
-    return o && IsWindowVisible(o);
-  };
-  ASSERT_TRUE(waitFor(overlayShown)) << "the overlay never came up";
+  ASSERT_TRUE(showOverlayFrom(voice)) << "the overlay never came up";
   EXPECT_EQ(stage.standIn("navigate gesture back " + stage.launcher()), 0);
   EXPECT_TRUE(stage.logged("put_Cancel 1 " + stage.launcher()));
   EXPECT_EQ(stage.standIn("navigate gesture forward https://voice.example/g/2/voice"), 0);
