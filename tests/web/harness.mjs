@@ -61,11 +61,54 @@ const bridgeScript = (hostOpens) => {
   window.__host = (text) => { for (const fn of [...listeners]) fn({ data: text }); };
 };
 
+// Installed before any page script runs, with or without the bridge: records every address a
+// document starts to leave for (window.__leaving), so a test can tell a navigation the page began
+// from one that never came, without waiting a while and hoping.
+const leavingScript = () => {
+  window.__leaving = [];
+  window.navigation?.addEventListener('navigate', (e) => {
+    if (!e.destination.sameDocument) window.__leaving.push(e.destination.url);
+  });
+};
+
+// Lets the page finish loading and lands any navigation it starts on its own (the launcher starts
+// them from a task after its load event, and the bridge stand-in answers "open:" from one more
+// task, so a few task turns after the load event such a navigation has begun). Loops until a
+// document stays.
+export async function settle(page) {
+  for (;;) {
+    await page.waitForLoadState('load');
+    let leaving;
+    try {
+      leaving = await page.evaluate(async () => {
+        if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
+        for (let i = 0; i < 3; i++) await new Promise((r) => setTimeout(r, 0));
+        return window.__leaving.at(-1) ?? null;
+      });
+    } catch {
+      continue; // the document went while we asked: settle the next one
+    }
+    if (!leaving) return;
+    await page.waitForURL(leaving);
+  }
+}
+
+// Waits until every finite animation and transition of the page has ended (hover shades, the
+// setup bar's slide), so a picture shows the page at rest.
+export async function animationsDone(page) {
+  await page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => r()));
+    const finite = document.getAnimations().filter((a) => a.effect?.getComputedTiming().iterations !== Infinity);
+    await Promise.all(finite.map((a) => a.finished.catch(() => {})));
+  });
+}
+
 // A new page in its own context. Options: bridge (default true), hostOpens (default true),
 // locale ("en-US"), viewport.
 export async function openPage(browser, url, { bridge = true, hostOpens = true, locale = 'en-US', viewport = { width: 1280, height: 820 } } = {}) {
   const context = await browser.newContext({ locale, viewport, deviceScaleFactor: 1 });
   const page = await context.newPage();
+  await page.addInitScript(leavingScript);
   if (bridge) await page.addInitScript(bridgeScript, hostOpens);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startBrowser, webCopy, openPage, shotDir, languages } from './harness.mjs';
+import { startBrowser, webCopy, openPage, settle, animationsDone, shotDir, languages } from './harness.mjs';
 
 let browser, web;
 before(async () => { browser = await startBrowser(); web = webCopy(); mkdirSync(shotDir, { recursive: true }); });
@@ -41,15 +41,6 @@ async function launcher({ bridge = true, hostOpens = true, locale = 'en-US', fra
   return p;
 }
 
-// Lets the page finish loading and any navigation it starts land.
-// The page starts its own navigations from a task after the load event, so one more task
-// later any such navigation has begun.
-async function settle(page) {
-  await page.waitForLoadState('load');
-  try { await page.evaluate(() => new Promise((r) => setTimeout(r, 20))); } catch { /* it navigated meanwhile */ }
-  await page.waitForTimeout(150);
-  await page.waitForLoadState('load');
-}
 const onVoice = (p) => p.page.url().startsWith('https:');
 
 // The voice page leaves a name in the window's name and sends the view back.
@@ -413,7 +404,8 @@ test('in the window the page only asks: the host opens the server, the page neve
   const p = await launcher({ seed, hostOpens: false });
   await p.page.click('#list .card');
   await p.page.waitForFunction(() => window.__sent.some((m) => m.startsWith('open:')));
-  await p.page.waitForTimeout(300);
+  await settle(p.page);
+  assert.deepEqual(await p.page.evaluate(() => window.__leaving), [], 'the page starts no navigation itself');
   assert.equal(onVoice(p), false);
   assert.deepEqual(p.voice, []);
   assert.deepEqual((await p.sent()).filter((m) => m.startsWith('open:')), [`open:${B}?app=1`]);
@@ -426,7 +418,6 @@ test('a link to a server never opened shows its card and opens only on a click',
     assert.equal(await p.page.isVisible('#offer'), true, `bridge ${bridge}`);
     assert.equal(await p.page.textContent('#offered .card .host'), 'cs.example.org');
     assert.equal(await p.page.$$eval('#offered .del', (d) => d.length), 0);
-    await p.page.waitForTimeout(300);
     assert.equal(onVoice(p), false, 'nothing opens by itself');
     assert.deepEqual(p.voice, []);
     assert.deepEqual(await p.list(), [], 'nothing is saved before the click');
@@ -563,7 +554,7 @@ test('screenshots: empty list, several servers and the welcome line, in English 
       const p = await launcher({ locale, seed, fragment });
       if (name === 'servers') await p.page.hover('#list .card:nth-child(2)');
       else await p.page.mouse.move(640, 500);
-      await p.page.waitForTimeout(300);
+      await animationsDone(p.page);
       await p.page.screenshot({ path: join(shotDir, `launcher-${name}-${l}.png`) });
       assert.deepEqual(p.errors, []);
       await p.context.close();

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startBrowser, webCopy, openPage, shotDir, languages } from './harness.mjs';
+import { startBrowser, webCopy, openPage, animationsDone, shotDir, languages } from './harness.mjs';
 
 let browser, web;
 before(async () => { browser = await startBrowser(); web = webCopy(); mkdirSync(shotDir, { recursive: true }); });
@@ -224,7 +224,7 @@ test('screenshots of the four states', async () => {
       else await p.host(step);
     }
     await p.page.mouse.move(0, 200);
-    await p.page.waitForTimeout(500); // let the bar's 0.45 s slide end before the picture
+    await animationsDone(p.page); // the bar's slide ends before the picture
     await p.page.screenshot({ path: join(shotDir, `setup-${name}-${locale.slice(0, 2)}.png`) });
     assert.deepEqual(p.errors, []);
     await p.context.close();
