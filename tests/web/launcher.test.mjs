@@ -42,6 +42,8 @@ async function launcher({ bridge = true, hostOpens = true, locale = 'en-US', fra
 }
 
 const onVoice = (p) => p.page.url().startsWith('https:');
+// The document's own address: a history.replaceState reaches Playwright's page.url() only later.
+const address = (p) => p.page.evaluate(() => location.href);
 
 // The voice page leaves a name in the window's name and sends the view back.
 async function handBack(p, value) {
@@ -269,7 +271,7 @@ test('"open" and "welcome" in the fragment, and the address loses them', async (
   const w = await launcher({ fragment: '#welcome=1' });
   assert.equal(await w.page.isVisible('#welcome'), true);
   assert.equal(await w.page.textContent('#welcome [data-t]'), 'Brenthollow is installed. You will find it on your desktop and in the Start menu.');
-  assert.equal(w.page.url(), w.url);
+  assert.equal(await address(w), w.url);
   await w.page.reload();
   await settle(w.page);
   assert.equal(await w.page.isVisible('#welcome'), false);
@@ -280,7 +282,7 @@ test('"open" and "welcome" in the fragment, and the address loses them', async (
   await p.page.waitForURL(`${C}?app=1&k=p%20q`);
   await p.page.goBack();
   await settle(p.page);
-  assert.equal(p.page.url(), p.url);
+  assert.equal(await address(p), p.url);
   assert.deepEqual(await p.cards(), ['Server #7 · cs.example.org']);
   assert.equal(await p.page.isVisible('#welcome'), false);
   assert.equal(p.voice.length, 1);
@@ -422,7 +424,7 @@ test('a link to a server never opened shows its card and opens only on a click',
     assert.deepEqual(p.voice, []);
     assert.deepEqual(await p.list(), [], 'nothing is saved before the click');
     if (bridge) assert.deepEqual((await p.sent()).filter((m) => m.startsWith('open:')), []);
-    assert.equal(p.page.url(), p.url, 'the address loses the link');
+    assert.equal(await address(p), p.url, 'the address loses the link');
     await p.page.click('#offered .card .join');
     await p.page.waitForURL(`${C}?app=1&k=s3cret`);
     await p.page.goBack();
