@@ -222,6 +222,11 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w) w->retryView();
         return 0;
       }
+      if (wParam == kReopenTimer) {
+        KillTimer(hwnd, wParam);
+        if (w) w->reopenNow();
+        return 0;
+      }
       KillTimer(hwnd, wParam);
       if (w && !w->ready() && w->failed && w->view.timeLimit() == ViewStart::Step::fail) w->runFailure();
       return 0;
