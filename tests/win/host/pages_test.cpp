@@ -472,6 +472,14 @@ TEST_F(Pages, TriesEndWhenTheUserGoesBack) {
   stage.standIn("message " + stage.launcher() + " open:" + voice);
   ASSERT_TRUE(waitFor([&] { return countLogged("error page " + voice) == tries + 1; }));
   EXPECT_FALSE(waitFor([&] { return countLogged("Navigate " + voice) > tries + 1; }, 3000)) << "a click's open was tried again";
+  // Nor is the launcher's automatic open once the user has been elsewhere: the launcher shown
+  // again opens the last server by itself, but that is no start of the program.
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
+  stage.standIn("message " + stage.launcher() + " auto:" + voice);
+  ASSERT_TRUE(waitFor([&] { return countLogged("error page " + voice) == tries + 2; }));
+  EXPECT_FALSE(waitFor([&] { return countLogged("Navigate " + voice) > tries + 2; }, 3000)) << "a later automatic open was tried again";
+  // The error page hears no one; the launcher again, for the quit at the end.
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
 }
 
 }  // namespace
