@@ -109,6 +109,10 @@ inline constexpr GetText tryGetWebMessageAsString{5};
 inline constexpr GetText newWindowUri{3};
 inline constexpr Slot<HRESULT(BOOL)> putHandled{6};
 inline constexpr Slot<HRESULT(BOOL*)> newWindowIsUserInitiated{8};
+inline constexpr Slot<HRESULT(IUnknown**)> getWindowFeatures{10};
+// ICoreWebView2WindowFeatures
+inline constexpr Slot<HRESULT(BOOL*)> featuresHasPosition{3};
+inline constexpr Slot<HRESULT(BOOL*)> featuresHasSize{4};
 // ICoreWebView2PermissionRequestedEventArgs
 inline constexpr GetText permissionUri{3};
 inline constexpr Slot<HRESULT(int*)> getPermissionKind{4};

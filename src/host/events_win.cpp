@@ -23,6 +23,17 @@ std::string sourceFrameOf(IUnknown* args) {
   return getText(frame.get(), wv::frameInfoSource);
 }
 
+// window.open named a size or a position (ICoreWebView2WindowFeatures), as a sign-in popup does;
+// a link that opens a new tab names neither.
+bool popupFeatures(IUnknown* args) {
+  com_ptr<IUnknown> features;
+  if (vcall(args, wv::getWindowFeatures, features.put()) != S_OK || !features) return false;
+  BOOL position = FALSE, size = FALSE;
+  if (vcall(features.get(), wv::featuresHasPosition, &position) != S_OK) position = FALSE;
+  if (vcall(features.get(), wv::featuresHasSize, &size) != S_OK) size = FALSE;
+  return position || size;
+}
+
 // The navigation's kind (NavigationStarting args 3); a runtime too old to tell reports every
 // navigation as a new document.
 NavKind navigationKindOf(IUnknown* args) {
@@ -67,6 +78,11 @@ uintptr_t onWebMessage(appWin& w, IUnknown* args) {
   // The launcher asks for a server and the host opens it: only the host's own navigation can
   // begin a chain, whatever order the runtime delivers the message and the page's events in.
   if (auto asked = w.trust->opening(source, text); asked.taken) {
+    // Only the launcher's automatic open at start is tried again should it fail; any other ask
+    // is the user's choice and ends earlier tries.
+    if (asked.automatic && w.launcherOnly && !asked.address.empty()) w.reopen.armed(asked.address);
+    else w.reopen.stop();
+    if (!w.reopen.waiting()) KillTimer(w.hwnd, kReopenTimer);
     if (!asked.address.empty()) w.navigate(asked.address);
     return S_OK;
   }
@@ -74,15 +90,25 @@ uintptr_t onWebMessage(appWin& w, IUnknown* args) {
   return S_OK;
 }
 
-// NewWindowRequested: no window is ever made. The address may go to the system only when the
-// frame that asked (an advert inside the voice page is not the voice page) and the document on
-// top are trusted and a user's gesture asked for it.
+// NewWindowRequested: the program makes no window of its own. A sign-in popup of the voice page
+// or of its sign-in chain is left to the runtime; any other address may go to the system only
+// when the frame that asked (an advert inside the voice page is not the voice page) and the
+// document on top are trusted and a user's gesture asked for it.
 uintptr_t onNewWindow(appWin& w, IUnknown* args) {
   std::string uri = getText(args, wv::newWindowUri);
-  vcall(args, wv::putHandled, TRUE);
   BOOL user = FALSE;
   if (vcall(args, wv::newWindowIsUserInitiated, &user) != S_OK) user = FALSE;
-  if (w.trust->externalLaunchAllowed(sourceFrameOf(args), user != FALSE)) openExternal(uri);
+  std::string from = sourceFrameOf(args);
+  NewWindowAsk ask{w.trust->openerOf(from), user != FALSE, uri, popupFeatures(args),
+                   w.trust->externalLaunchAllowed(from, user != FALSE)};
+  NewWindowAction act = newWindowAction(ask);
+  // With neither Handled nor NewWindow set the runtime opens the content in a popup window of its
+  // own, in the same profile, so the popup's opener stays the page that asked
+  // ("CoreWebView2.NewWindowRequested Event", learn.microsoft.com/dotnet/api/
+  // microsoft.web.webview2.core.corewebview2.newwindowrequested).
+  if (act == NewWindowAction::popup) return S_OK;
+  vcall(args, wv::putHandled, TRUE);
+  if (act == NewWindowAction::external) openExternal(uri);
   return S_OK;
 }
 
@@ -145,6 +171,11 @@ uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
   // The voice page's features stay until another document commits: a download or an empty
   // answer starts a navigation that never replaces the page.
   w.trust->navigationStarting(uri, redirected != FALSE, id, kind);
+  // Any navigation but the host's own try of the server opened at start ends the tries.
+  if (!redirected) {
+    w.reopen.navigationStarting(uri, id);
+    if (!w.reopen.waiting()) KillTimer(w.hwnd, kReopenTimer);
+  }
   return S_OK;
 }
 
@@ -161,6 +192,12 @@ uintptr_t onContentLoading(appWin& w, IUnknown* args) {
   // Texts still queued were meant for the document that has just gone.
   w.pending.documentChanged();
   if (!error) w.lastCommitted = at;
+  if (error || !w.trust->isLauncher(at)) w.launcherOnly = false;
+  // The server opened at start ended on an error page (no network yet): try it again later.
+  if (auto wait = w.reopen.committed(id, error != FALSE))
+    SetTimer(w.hwnd, kReopenTimer, UINT(wait->count()), nullptr);
+  else
+    KillTimer(w.hwnd, kReopenTimer);
   // The voice page is gone (another address, or a reload): what it asked for ends with it.
   if (wasVoice && w.routes.pageGone) w.routes.pageGone();
   return S_OK;

@@ -182,6 +182,12 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w && LOWORD(wParam) == WA_INACTIVE && w->routes.deactivated) w->routes.deactivated();
       break;
     case WM_CLOSE:
+      // The user closed the window: no more tries at the server opened at start, even when the
+      // window only goes to the tray.
+      if (w) {
+        w->reopen.stop();
+        KillTimer(hwnd, kReopenTimer);
+      }
       if (w && closeAction(w->tray, w->quitting) == CloseAct::hide) {
         w->hideToTray();
         return 0;
@@ -220,6 +226,11 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kRetryTimer) {
         KillTimer(hwnd, wParam);
         if (w) w->retryView();
+        return 0;
+      }
+      if (wParam == kReopenTimer) {
+        KillTimer(hwnd, wParam);
+        if (w) w->reopenNow();
         return 0;
       }
       KillTimer(hwnd, wParam);

@@ -13,6 +13,7 @@
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/queue.h"
+#include "host/reopen.h"
 #include "host/trust.h"
 #include "host/viewstart.h"
 
@@ -29,6 +30,7 @@ inline constexpr UINT kNotice = WM_APP + 9;        // a tray notice is waiting (
 inline constexpr UINT_PTR kCreateTimer = 1;        // the web view's creation time limit
 inline constexpr UINT_PTR kTrayTimer = 2;          // the tray icon's next try (the shell was not ready)
 inline constexpr UINT_PTR kRetryTimer = 3;         // the next try at making the view (a passing failure)
+inline constexpr UINT_PTR kReopenTimer = 4;        // the next try at the server the launcher opened at start
 inline constexpr UINT kTrayRetryMs = 2000;
 inline constexpr int kTrayRetries = 30;            // a minute: the shell of a starting session
 
@@ -69,6 +71,11 @@ struct appWin : ViewRecord {
   bool gaveUp = false;             // the window ended in the failure path
   std::string lastCommitted;       // the latest top document that committed (not an error page)
   std::string stripHost;           // the host name the caption strip shows
+  // Nothing but the launcher has committed since the window opened: an automatic open now is the
+  // one at start. (The launcher shown again later opens the last server too, but the user has
+  // been elsewhere by then and is not kept waiting for tries.)
+  bool launcherOnly = true;
+  Reopening reopen;                // tries of the server the launcher opened at start
   // The document on top is one of the program's pages or the trusted voice page, which draw the
   // window's caption themselves; any other gets the host's caption strip.
   bool ownCaption = true;
@@ -81,6 +88,7 @@ struct appWin : ViewRecord {
   void recreate();
   void giveUp();
   void retryView();  // the retry timer: make the environment again
+  void reopenNow();  // the reopen timer: navigate to the server opened at start once more
   // WM_ENDSESSION (frame_win.cpp): nothing, the clean-up before the system ends the process, or
   // the clean quit the Restart Manager asks for.
   void endSession(bool ending, LPARAM flags);

@@ -188,8 +188,9 @@ bool PageTrust::historyStepAllowed(NavKind kind, bool userInitiated) const {
 }
 
 PageTrust::Opening PageTrust::opening(std::string_view source, std::string_view text) {
-  if (!text.starts_with(kOpeningPrefix) || !isLauncher(source)) return {};
-  std::string_view address = text.substr(kOpeningPrefix.size());
+  bool automatic = text.starts_with(kAutoOpeningPrefix);
+  if ((!automatic && !text.starts_with(kOpeningPrefix)) || !isLauncher(source)) return {};
+  std::string_view address = text.substr(automatic ? kAutoOpeningPrefix.size() : kOpeningPrefix.size());
   // The launcher opens voice links only; anything else it names arms nothing. Blanks and
   // control bytes have no place in the address the launcher writes out.
   bool plain = std::ranges::none_of(address, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
@@ -198,7 +199,11 @@ PageTrust::Opening PageTrust::opening(std::string_view source, std::string_view 
     return {true, {}};
   }
   announced_ = std::string(address);
-  return {true, *announced_};
+  return {true, *announced_, automatic};
+}
+
+void PageTrust::reopening(std::string_view link) {
+  if (isVoiceLink(link)) announced_ = std::string(link);
 }
 
 void PageTrust::navigationStarting(std::string_view address, bool redirected, uint64_t id, NavKind kind) {
@@ -257,6 +262,19 @@ void PageTrust::documentCommitted(std::string_view address, uint64_t id, bool er
 
 bool PageTrust::externalLaunchAllowed(std::string_view from, bool userInitiated) const {
   return userInitiated && senderOf(from) != Sender::untrusted && ownShowing();
+}
+
+Opener PageTrust::openerOf(std::string_view from) const {
+  if (trustedOrigin(from) && voiceShowing()) return Opener::voicePage;
+  if (chainShowing_ && !topOrigin_.empty() && httpsOrigin(from) == topOrigin_) return Opener::signInChain;
+  return Opener::other;
+}
+
+NewWindowAction newWindowAction(const NewWindowAsk& ask) {
+  // Only a click makes a popup: a script's own window.open is what advertising does.
+  if (ask.opener != Opener::other && ask.userInitiated && ask.features && !httpsOrigin(ask.uri).empty())
+    return NewWindowAction::popup;
+  return ask.externalAllowed ? NewWindowAction::external : NewWindowAction::blocked;
 }
 
 bool PageTrust::permissionAllowed(std::string_view address, int kind) const {

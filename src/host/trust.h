@@ -48,8 +48,30 @@ bool isVoiceLink(std::string_view address);
 // the stand-in in the Wine tests answers with the same numbers).
 inline constexpr int kPermMicrophone = 1, kPermCamera = 2, kPermNotifications = 4, kPermClipboardRead = 6;
 
-// The launcher page's message naming the server it asks the host to open.
+// The launcher page's message naming the server it asks the host to open, and the same ask when
+// the page opens the last server by itself as it loads (no click): only that one is tried again
+// when it ends on an error page (the program started with Windows before the network was up).
 inline constexpr std::string_view kOpeningPrefix = "open:";
+inline constexpr std::string_view kAutoOpeningPrefix = "auto:";
+
+// Who asked for a new window, as far as the trust chain tells: the trusted voice page, the top
+// document of a sign-in chain under way (a panel's sign-in with another site), or anyone else.
+enum class Opener { voicePage, signInChain, other };
+
+// What becomes of a new-window request. popup: left to the runtime, which opens its own popup
+// window of the same profile, so a sign-in popup reaches its opener and closes back into the flow
+// (a sign-in in the system's browser could never return). external: the system's browser, like
+// a link that opens a new tab. blocked: nothing at all.
+enum class NewWindowAction { popup, external, blocked };
+
+struct NewWindowAsk {
+  Opener opener = Opener::other;
+  bool userInitiated = false;
+  std::string_view uri;
+  bool features = false;         // window.open named a size or a position: a popup, not a tab
+  bool externalAllowed = false;  // PageTrust::externalLaunchAllowed for the frame that asked
+};
+NewWindowAction newWindowAction(const NewWindowAsk& ask);
 
 // How a navigation came about (COREWEBVIEW2_NAVIGATION_KIND: reload 0, back or forward 1,
 // new document 2).
@@ -72,8 +94,14 @@ class PageTrust {
   struct Opening {
     bool taken = false;
     std::string address;
+    bool automatic = false;  // the launcher's own open of the last server, not a click
   };
   Opening opening(std::string_view source, std::string_view text);
+
+  // The host navigates again to the voice link that the launcher opened automatically and that
+  // ended on an error page: that navigation begins a sign-in chain as the first one would have.
+  // Nothing is armed for anything but a voice link.
+  void reopening(std::string_view link);
 
   // A navigation of the top document starts (each redirect hop again, with `redirected`).
   void navigationStarting(std::string_view address, bool redirected, uint64_t navigationId, NavKind kind);
@@ -104,6 +132,11 @@ class PageTrust {
   // an external program opens only for a trusted frame in a trusted top document and a user's
   // gesture.
   bool externalLaunchAllowed(std::string_view from, bool userInitiated) const;
+
+  // The opener a new-window request from the frame whose document is at `from` counts as: a
+  // frame of the voice origin while the voice page is on top, or a document of the top
+  // document's origin while a sign-in chain's page is on top (not an advert's frame on it).
+  Opener openerOf(std::string_view from) const;
 
  private:
   bool trustedOrigin(std::string_view address) const;

@@ -209,6 +209,8 @@ void prepare(appWin& w, const WindowSpec& spec, Routes routes, HICON icon) {
   w.failures = ProcessFailures{};
   w.lastCommitted.clear();
   w.stripHost.clear();
+  w.launcherOnly = true;
+  w.reopen = Reopening{};
   w.ownCaption = true;
   w.gaveUp = false;
 }
@@ -267,6 +269,14 @@ void appWin::retryView() {
     case ViewStart::Step::fail: runFailure(); break;
     default: break;
   }
+}
+
+void appWin::reopenNow() {
+  auto link = reopen.due();
+  if (!link) return;
+  // The same trust as the launcher's own open: this navigation may begin a sign-in chain.
+  trust->reopening(*link);
+  navigate(*link);
 }
 
 void appWin::post(std::string text) {

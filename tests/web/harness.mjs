@@ -45,7 +45,8 @@ export function webCopy() {
 
 // Installed before any page script runs: records what the page posts (window.__sent) and lets
 // the test deliver host texts (window.__host(text)) as the runtime does, as message events. Like
-// the host window, it opens the address of an "open:" a little later (unless hostOpens is false).
+// the host window, it opens the address of an "open:" or "auto:" a little later (unless hostOpens
+// is false).
 const bridgeScript = (hostOpens) => {
   const listeners = [];
   window.__sent = [];
@@ -53,7 +54,7 @@ const bridgeScript = (hostOpens) => {
   window.chrome.webview = {
     postMessage: (m) => {
       window.__sent.push(m);
-      if (hostOpens && typeof m === 'string' && m.startsWith('open:')) setTimeout(() => location.assign(m.slice(5)), 0);
+      if (hostOpens && typeof m === 'string' && /^(open|auto):/.test(m)) setTimeout(() => location.assign(m.slice(5)), 0);
     },
     addEventListener: (type, fn) => { if (type === 'message') listeners.push(fn); },
     removeEventListener: (type, fn) => { const i = listeners.indexOf(fn); if (i >= 0) listeners.splice(i, 1); },

@@ -414,6 +414,18 @@ test('in the window the page only asks: the host opens the server, the page neve
   await p.context.close();
 });
 
+test('the automatic open is asked as such, so the window may try it again; a click is a plain open', async () => {
+  const seed = { 'zrk.servers': JSON.stringify([{ u: A, n: 'Night Owls' }, { u: B, n: 'FragZone' }]), 'zrk.last': B };
+  const p = await launcher({ seed, hostOpens: false });
+  await p.page.waitForFunction(() => window.__sent.some((m) => /^(open|auto):/.test(m)));
+  const asks = async () => (await p.sent()).filter((m) => /^(open|auto):/.test(m));
+  assert.deepEqual(await asks(), [`auto:${B}?app=1`]);
+  await p.page.locator('#list .card', { hasText: 'Night Owls' }).click();
+  await p.page.waitForFunction(() => window.__sent.at(-1).startsWith('open:'));
+  assert.deepEqual(await asks(), [`auto:${B}?app=1`, `open:${A}?app=1`]);
+  await p.context.close();
+});
+
 test('a link to a server never opened shows its card and opens only on a click', async () => {
   for (const bridge of [true, false]) {
     const p = await launcher({ bridge, fragment: '#open=' + formEncode(C + '?k=s3cret') });

@@ -342,6 +342,71 @@ TEST(Trust, ExternalProgramsNeedATrustedDocumentAndAGesture) {
   EXPECT_FALSE(v.t.externalLaunchAllowed("https://v.example/g/1/voice", true));
 }
 
+// A window.open from a click that names a size or a position is a popup (a panel's sign-in with
+// another site); it is left to the runtime only for the voice page and the sign-in chain.
+TEST(Trust, NewWindowRequests) {
+  using enum NewWindowAction;
+  const Opener voice = Opener::voicePage, chain = Opener::signInChain, other = Opener::other;
+  const char* https = "https://id.example/authorize?popup=1";
+  struct Case { Opener opener; bool gesture; const char* uri; bool features, externalAllowed; NewWindowAction want; } cases[] = {
+      {voice, true, https, true, true, popup},
+      {chain, true, https, true, false, popup},
+      {voice, true, "HTTPS://Id.example/a", true, true, popup},
+      {voice, false, https, true, false, blocked},       // a script's own window.open
+      {chain, false, https, true, false, blocked},
+      {other, true, https, true, false, blocked},        // an advert's frame, another site
+      {other, true, https, true, true, external},        // the launcher: its links go to the browser
+      {voice, true, "http://id.example/a", true, true, external},
+      {chain, true, "http://id.example/a", true, false, blocked},
+      {voice, true, "javascript:alert(1)", true, true, external},  // openExternal refuses the address
+      {voice, true, https, false, true, external},       // a link to a new tab
+      {chain, true, https, false, false, blocked},
+  };
+  for (const auto& c : cases) {
+    NewWindowAsk ask{c.opener, c.gesture, c.uri, c.features, c.externalAllowed};
+    EXPECT_EQ(newWindowAction(ask), c.want) << int(c.opener) << " " << c.gesture << " " << c.uri << " " << c.features;
+  }
+}
+
+TEST(Trust, OpenersOfNewWindows) {
+  View v;
+  EXPECT_EQ(v.t.openerOf(kLauncher), Opener::other);
+  v.run({"open https://panel.example/g/1/voice", "go https://panel.example/g/1/voice https://id.example/login"});
+  EXPECT_EQ(v.t.openerOf("https://id.example/login"), Opener::signInChain);
+  EXPECT_EQ(v.t.openerOf("https://ads.example/banner"), Opener::other);  // a frame on the sign-in page
+  v.run({"go https://id.example/submit https://panel.example/g/1/voice"});
+  EXPECT_EQ(v.t.openerOf("https://panel.example/g/1/voice"), Opener::voicePage);
+  EXPECT_EQ(v.t.openerOf("https://id.example/login"), Opener::other);
+  // A page the voice page leads to is no chain, and its frames of the voice origin open nothing.
+  v.run({"go https://elsewhere.example/"});
+  EXPECT_EQ(v.t.openerOf("https://elsewhere.example/"), Opener::other);
+  EXPECT_EQ(v.t.openerOf("https://panel.example/embed"), Opener::other);
+  // An error page at a voice link, and a page reached without the launcher's ask, are no chain.
+  v.run({"go " + std::string(kLauncher), "open https://v.example/g/1/voice", "error https://v.example/g/1/voice"});
+  EXPECT_EQ(v.t.openerOf("https://v.example/g/1/voice"), Opener::other);
+  v.run({"go https://drop.example/login"});
+  EXPECT_EQ(v.t.openerOf("https://drop.example/login"), Opener::other);
+}
+
+// The launcher's automatic open is the same ask, marked; a retry arms the same link again.
+TEST(Trust, TheAutomaticOpenAndItsRetry) {
+  View v;
+  auto o = v.t.opening(kLauncher, "auto:https://v.example/g/1/voice?app=1");
+  EXPECT_TRUE(o.taken && o.automatic);
+  EXPECT_EQ(o.address, "https://v.example/g/1/voice?app=1");
+  EXPECT_FALSE(v.t.opening(kLauncher, "open:https://v.example/g/1/voice?app=1").automatic);
+  EXPECT_FALSE(v.t.opening("https://v.example/g/1/voice", "auto:https://v.example/g/1/voice").taken);
+  EXPECT_EQ(v.t.opening(kLauncher, "auto:https://v.example/login").address, "");
+  v.run({"open https://v.example/g/1/voice?app=1", "error https://v.example/g/1/voice?app=1",
+         "- https://v.example/g/1/voice"});
+  v.t.reopening("https://v.example/g/1/voice?app=1");
+  v.run({"go https://v.example/g/1/voice?app=1", "+ https://v.example/g/1/voice"});
+  // Only a voice link is armed.
+  v.run({"go " + std::string(kLauncher)});
+  v.t.reopening("https://v.example/login");
+  v.run({"go https://v.example/login https://v.example/g/1/voice", "- https://v.example/g/1/voice"});
+}
+
 TEST(Trust, DevicePermissionsOnlyForTheVoiceOriginAndTheFourKinds) {
   View v;
   v.run({"open https://v.example/g/1/voice", "go https://v.example/g/1/voice"});

@@ -397,5 +397,90 @@ TEST_F(Pages, TheCaptionStripShowsAForeignHostAndLeadsBack) {
   EXPECT_EQ(stage.faults(), std::vector<std::string>{});
 }
 
+// A panel that signs in with another site in a popup (window.open with a size, from a click):
+// the runtime's own popup of the same profile, which reports back to its opener and closes. A
+// link for a new tab still goes to the system's browser; other popups stay blocked.
+TEST_F(Pages, SignInPopupsOpenAsPopupsAndOthersAsBefore) {
+  const std::string voice = "https://panel.example/g/1/voice?app=1";
+  ASSERT_TRUE(openFromLauncher(voice));
+  const std::string signIn = "https://id.example/authorize?popup=1";
+  EXPECT_EQ(stage.standIn("newwindow gesture size=500,600 " + signIn), 0);
+  EXPECT_TRUE(stage.logged("popup left to the runtime " + signIn));
+  EXPECT_EQ(stage.standIn("newwindow gesture https://panel.example/help"), 1);       // a new tab
+  EXPECT_EQ(stage.standIn("newwindow pos=10,10 https://ads.example/by-script"), 1);  // no click
+  EXPECT_EQ(stage.standIn("newwindow gesture frame=https://ads.example/banner size=300,250 https://ads.example/pop"), 1);
+  expectOpenedAfter(voice, {"https://panel.example/help"});
+
+  // A page of the sign-in chain (the panel's own login page) opens its provider's popup too.
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
+  ASSERT_TRUE(openFromLauncher("https://panel.example/g/2/voice?app=1 https://panel.example/login"));
+  EXPECT_EQ(stage.standIn("newwindow gesture pos=0,0 size=400,500 https://id.example/authorize?c=2"), 0);
+  EXPECT_TRUE(stage.logged("popup left to the runtime https://id.example/authorize?c=2"));
+
+  // A page nobody chose (reached from the launcher, so in no sign-in chain) gets nothing, popup
+  // or not.
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
+  ASSERT_EQ(stage.standIn("navigate gesture https://evil.example/"), 1);
+  EXPECT_EQ(stage.standIn("newwindow gesture size=500,600 https://evil.example/pop"), 1);
+  EXPECT_EQ(stage.standIn("newwindow gesture https://evil.example/tab"), 1);
+  expectOpenedAfter(stage.launcher(), {});
+  for (const std::string& call : stage.calls())
+    EXPECT_FALSE(call.starts_with("popup left to the runtime https://ads.example") ||
+                 call.starts_with("popup left to the runtime https://evil.example"))
+        << call;
+}
+
+// The program started with Windows before the network was up: the launcher's automatic open of
+// the last server ends on an error page, and the program tries again by itself (the first try
+// comes 2 seconds later).
+TEST_F(Pages, TheServerOpenedAtStartIsTriedAgainUntilItLoads) {
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  stage.standIn("offline 1");
+  stage.standIn("message " + stage.launcher() + " auto:" + voice);
+  ASSERT_TRUE(stage.waitLogged("error page " + voice));
+  EXPECT_EQ(stage.standIn("permission 1 https://voice.example/g/1/voice"), 0);
+  // The network is back: the next try loads the voice page, trusted, with nobody's input.
+  ASSERT_TRUE(stage.waitLogged("commit " + voice, 20000));
+  EXPECT_EQ(countLogged("Navigate " + voice), 2u);
+  EXPECT_EQ(stage.standIn("permission 1 https://voice.example/g/1/voice"), 1);
+  stage.standIn("message " + voice + " keys-hello");
+  EXPECT_TRUE(stage.waitLogged("PostWebMessageAsString keys-ok"));
+  EXPECT_EQ(stage.faults(), std::vector<std::string>{});
+}
+
+// The user goes back to the launcher from the error page (the strip's button): no more tries.
+TEST_F(Pages, TriesEndWhenTheUserGoesBack) {
+  HWND w = hostWindow();
+  ASSERT_TRUE(w);
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  stage.standIn("offline 100");
+  stage.standIn("message " + stage.launcher() + " auto:" + voice);
+  ASSERT_TRUE(stage.waitLogged("error page " + voice));
+  ASSERT_TRUE(waitFor([&] {
+    auto c = stage.calls();
+    return std::any_of(c.begin(), c.end(), [](const std::string& l) { return l.starts_with("put_Bounds 5 37 "); });
+  })) << "no strip over the error page";
+  PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  ASSERT_TRUE(waitFor([&] { return countLogged("commit " + stage.launcher()) == 2; }));
+  std::size_t tries = countLogged("Navigate " + voice);
+  // Had they gone on, the next would come 2 seconds after the last error page (4 after the
+  // second, 8 after the third, when a slow machine let tries pass before the click): none comes
+  // in longer than that.
+  int due = 1000 << std::min<std::size_t>(tries, 5);
+  EXPECT_FALSE(waitFor([&] { return countLogged("Navigate " + voice) > tries; }, due + 1000)) << "tried again";
+  // A click on the launcher opens a server as always, and its error page is not tried again.
+  stage.standIn("message " + stage.launcher() + " open:" + voice);
+  ASSERT_TRUE(waitFor([&] { return countLogged("error page " + voice) == tries + 1; }));
+  EXPECT_FALSE(waitFor([&] { return countLogged("Navigate " + voice) > tries + 1; }, 3000)) << "a click's open was tried again";
+  // Nor is the launcher's automatic open once the user has been elsewhere: the launcher shown
+  // again opens the last server by itself, but that is no start of the program.
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
+  stage.standIn("message " + stage.launcher() + " auto:" + voice);
+  ASSERT_TRUE(waitFor([&] { return countLogged("error page " + voice) == tries + 2; }));
+  EXPECT_FALSE(waitFor([&] { return countLogged("Navigate " + voice) > tries + 2; }, 3000)) << "a later automatic open was tried again";
+  // The error page hears no one; the launcher again, for the quit at the end.
+  ASSERT_EQ(stage.standIn("navigate " + stage.launcher()), 1);
+}
+
 }  // namespace
 }  // namespace bh::test

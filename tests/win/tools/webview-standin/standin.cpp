@@ -22,9 +22,12 @@
 //   message <source> <text>       a page message from the document at <source> (text to the end)
 //   nonstring <source>            a message that is not a string
 //   title <text>                  the document title changes
-//   newwindow [gesture] [frame=<source>] <uri>
+//   newwindow [gesture] [frame=<source>] [pos=<left>,<top>] [size=<width>,<height>] <uri>
 //                                 a new window is requested (by that frame; by default the top
-//                                 document); answers 1 when marked handled
+//                                 document), with window.open's features when given; answers 1
+//                                 when marked handled. Neither handled nor given a view of the
+//                                 program's, it opens as the runtime's own popup window ("popup
+//                                 left to the runtime <uri>").
 //   navigate [gesture] [back|forward|reload] [error|abort] [from=<origin>] <uri> [<redirect>..]
 //                                 the page navigates (with redirects); answers 1 when it commits.
 //               back/forward/reload: the navigation's kind (NavigationStarting args 3); "error"
@@ -53,6 +56,8 @@
 //                                 is what the runtime raises again every few seconds for as long
 //                                 as one hang lasts (CoreWebView2ProcessFailedKind): a test sends
 //                                 it once per report.
+//   offline <n>                   the program's next n navigations to http(s) addresses meet no
+//                                 network: each commits the runtime's error page
 //   release                       completes a held creation
 //
 // Like the runtime, it is strict about the calling convention: every slot is a typed function,
@@ -69,6 +74,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -269,6 +275,7 @@ std::string source = "about:blank";
 std::string title;
 uint64_t lastNavigation = 100;
 std::deque<std::string> hostNavigations;
+int offlineNavigations;  // the program's next web navigations that meet no network
 bool heldEnvironment, heldController;
 
 // Event handlers of the program on the stack. The runtime documents that a handler must not close
@@ -306,10 +313,60 @@ HRESULT STDMETHODCALLTYPE msgTryString(MessageArgs* a, wchar_t** out) {
   return S_OK;
 }
 
+// ICoreWebView2WindowFeatures: get_HasPosition 3, get_HasSize 4, get_Left 5, get_Top 6,
+// get_Height 7, get_Width 8, then the four ShouldDisplay* flags 9..12 (menu bar, status,
+// toolbar, scroll bars), as window.open's features give them.
+struct WindowFeatures : Obj {
+  BOOL hasPosition, hasSize;
+  UINT32 left, top, width, height;
+};
+template <typename T, T WindowFeatures::*M>
+HRESULT STDMETHODCALLTYPE featureGet(WindowFeatures* f, T* out) {
+  if (!out) return E_POINTER;
+  *out = f->*M;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE featureFlag(WindowFeatures*, BOOL* out) {
+  if (!out) return E_POINTER;
+  *out = TRUE;
+  return S_OK;
+}
+Table<13> featuresTable = Table<13>()
+                              .at(3, &featureGet<BOOL, &WindowFeatures::hasPosition>)
+                              .at(4, &featureGet<BOOL, &WindowFeatures::hasSize>)
+                              .at(5, &featureGet<UINT32, &WindowFeatures::left>)
+                              .at(6, &featureGet<UINT32, &WindowFeatures::top>)
+                              .at(7, &featureGet<UINT32, &WindowFeatures::height>)
+                              .at(8, &featureGet<UINT32, &WindowFeatures::width>)
+                              .at(9, &featureFlag)
+                              .at(10, &featureFlag)
+                              .at(11, &featureFlag)
+                              .at(12, &featureFlag);
+WindowFeatures features;
+
 struct NewWindowArgs : Obj {
   std::string uri, frameSource;
   BOOL handled, userInitiated;
+  bool newWindow;
+  WindowFeatures features;  // what window.open named; a link's target names nothing
 };
+// get_WindowFeatures, slot 10 (after get_IsUserInitiated 8 and GetDeferral 9). The runtime hands
+// out a new reference; the stand-in's object is static.
+HRESULT STDMETHODCALLTYPE nwFeatures(NewWindowArgs* a, Obj** out) {
+  if (!out) return E_POINTER;
+  features = a->features;
+  features.vtbl = featuresTable.get();
+  features.name = "WindowFeatures";
+  features.refs = 1;
+  *out = &features;
+  return S_OK;
+}
+// put_NewWindow, slot 4: the program hosts the popup in a view of its own.
+HRESULT STDMETHODCALLTYPE nwPutNewWindow(NewWindowArgs* a, Obj* view) {
+  log(std::string("put_NewWindow ") + (view ? "view" : "null"));
+  a->newWindow = view != nullptr;
+  return S_OK;
+}
 HRESULT STDMETHODCALLTYPE nwUri(NewWindowArgs* a, wchar_t** out) {
   *out = coString(a->uri);
   return S_OK;
@@ -454,8 +511,14 @@ Table<9> launchTable =
     Table<9>().at(3, &launchUri).at(4, &launchOrigin).at(5, &launchUser).at(6, &launchGetCancel).at(7, &launchPutCancel);
 
 Table<8> messageTable = Table<8>().at(3, &msgSource).at(4, &msgAsJson).at(5, &msgTryString);
-Table<13> newWindowTable =
-    Table<13>().at(3, &nwUri).at(6, &nwPutHandled).at(7, &nwGetHandled).at(8, &nwUserInitiated).at(12, &nwSourceFrame);
+Table<13> newWindowTable = Table<13>()
+                               .at(3, &nwUri)
+                               .at(4, &nwPutNewWindow)
+                               .at(6, &nwPutHandled)
+                               .at(7, &nwGetHandled)
+                               .at(8, &nwUserInitiated)
+                               .at(10, &nwFeatures)
+                               .at(12, &nwSourceFrame);
 Table<10> permissionTable = Table<10>().at(3, &permUri).at(4, &permKind).at(6, &permGetState).at(7, &permPutState);
 struct NavDoneArgs : Obj {
   uint64_t id;
@@ -879,13 +942,31 @@ LRESULT command(const std::string& cmd) {
     a.vtbl = newWindowTable.get();
     a.name = "NewWindowRequestedEventArgs";
     a.frameSource = source;
-    if (!args.empty() && args[0].starts_with("frame=")) {
-      a.frameSource = args[0].substr(6);
-      args.erase(args.begin());
+    for (bool more = true; more && !args.empty();) {
+      const std::string& w = args[0];
+      unsigned x = 0, y = 0;
+      more = true;
+      if (w.starts_with("frame=")) {
+        a.frameSource = w.substr(6);
+      } else if (w.starts_with("pos=") && std::sscanf(w.c_str() + 4, "%u,%u", &x, &y) == 2) {
+        a.features.hasPosition = TRUE;
+        a.features.left = x;
+        a.features.top = y;
+      } else if (w.starts_with("size=") && std::sscanf(w.c_str() + 5, "%u,%u", &x, &y) == 2) {
+        a.features.hasSize = TRUE;
+        a.features.width = x;
+        a.features.height = y;
+      } else {
+        more = false;
+      }
+      if (more) args.erase(args.begin());
     }
     a.uri = args.empty() ? "" : args[0];
     a.userInitiated = gesture;
     raise(evNewWindow, &a);
+    // Neither Handled nor NewWindow set: the runtime opens the content in a popup window of its
+    // own ("CoreWebView2.NewWindowRequested Event", learn.microsoft.com).
+    if (!a.handled && !a.newWindow) log("popup left to the runtime " + a.uri);
     return a.handled;
   }
   if (verb == "navigate") {
@@ -958,6 +1039,10 @@ LRESULT command(const std::string& cmd) {
     raise(evProcessFailed, &a);
     return 1;
   }
+  if (verb == "offline") {
+    offlineNavigations = std::atoi(rest.c_str());
+    return 1;
+  }
   if (verb == "release") {
     if (heldEnvironment) {
       heldEnvironment = false;
@@ -985,7 +1070,14 @@ LRESULT CALLBACK controlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         std::vector<std::string> chain{uri};
         for (auto& [from, hops] : redirects)
           if (from == uri) chain.insert(chain.end(), hops.begin(), hops.end());
-        navigateView(chain, true);  // the runtime counts the program's own navigations as the user's
+        NavOptions o;
+        o.userInitiated = true;  // the runtime counts the program's own navigations as the user's
+        // No network: the runtime commits its own error page at the address.
+        if (offlineNavigations > 0 && _strnicmp(uri.c_str(), "http", 4) == 0) {
+          --offlineNavigations;
+          o.error = true;
+        }
+        navigateView(chain, o);
       }
       return 0;
     case WM_APP + 11:
@@ -1012,6 +1104,7 @@ void makeObjects() {
   source = "about:blank";
   title.clear();
   hostNavigations.clear();
+  offlineNavigations = 0;
   postedTexts.clear();
   redirects.clear();
   heldEnvironment = heldController = false;
