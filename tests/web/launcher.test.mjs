@@ -315,6 +315,11 @@ test('automatic opening of the last server: on, off, after deleting it, not afte
   assert.deepEqual(await p.cards(), ['FragZone', 'Night Owls']);
   assert.equal(await p.page.isChecked('#autosw'), true);
 
+  // Shown anew in the same window (the way back from an error page): the list, not the server.
+  await p.go();
+  assert.equal(onVoice(p), false, 'once in a window');
+  assert.equal(p.voice.length, 1);
+
   // Turned off with the switch: a fresh start shows the list.
   await p.page.click('.switch');
   assert.equal(await p.page.evaluate(() => localStorage.getItem('zrk.auto')), '0');
