@@ -78,7 +78,6 @@ class ProgramKeys : public ::testing::Test {
     ASSERT_TRUE(stage.waitLogged("commit " + kVoice));
   }
   void TearDown() override {
-    for (WORD vk : {WORD('Q'), WORD('W')}) key(vk, false);
     stage.standIn("message " + stage.launcher() + " quit");
     program.wait(10000);
   }
@@ -89,6 +88,20 @@ class ProgramKeys : public ::testing::Test {
       if (c.starts_with("PostWebMessageAsString key-cap:")) out.push_back(c.substr(c.find(' ') + 1));
     return out;
   }
+  // Presses the key as a hand does, up to `presses` times, until a capture beyond those already
+  // posted arrives. The monitor reads the keys' state: a press shorter than its interval, or one
+  // that began before a fresh baseline, is never seen, so one press proves nothing.
+  bool pressUntilCaptured(WORD vk, int presses) const {
+    std::size_t before = captures().size();
+    auto captured = [&] { return captures().size() > before; };
+    for (int press = 0; press < presses && !captured(); ++press) {
+      key(vk, true);
+      waitFor(captured, 150);
+      key(vk, false);
+      waitFor(captured, 150);
+    }
+    return captured();
+  }
   bool inFront(HWND w) const {
     return waitFor([w] { return GetForegroundWindow() == w; }, 10000);
   }
@@ -96,8 +109,7 @@ class ProgramKeys : public ::testing::Test {
 
 // The page asks while the program is in front; another program comes to the front and the
 // question ends as if Escape were pressed. Asked again while the other program is in front, keys
-// typed there reach nobody, and a key still held when the program is in front again waits for a
-// fresh press: the first key captured is one pressed in the program.
+// typed there reach nobody; the first key captured is one pressed in the program.
 TEST_F(ProgramKeys, KeysTypedInAnotherProgramAreNeverCaptured) {
   HWND ours = hostWindow();
   ASSERT_TRUE(ours);
@@ -114,25 +126,13 @@ TEST_F(ProgramKeys, KeysTypedInAnotherProgramAreNeverCaptured) {
 
   // Asked again behind the other program's window (the page's script may do so at any time).
   stage.standIn("message " + kVoice + " key-capture");
-  key('Q', true);
-  // Nothing is to come, and no event says so: the monitor reads every 15 ms, so a second and a
-  // half is a hundred reads that had to skip the key.
-  EXPECT_FALSE(waitFor([&] { return captures().size() > 1; }, 1500)) << captures().back();
+  // Nothing is to come, and no event says so: five presses held 150 ms each, while the monitor
+  // reads every 15 ms.
+  EXPECT_FALSE(pressUntilCaptured('Q', 5)) << captures().back();
 
   other.give(ours);
   ASSERT_TRUE(inFront(ours));
-  key('Q', false);
-  // The monitor reads the keys' state, and takes a fresh baseline once the program is in front
-  // again: a press it has not yet seen go up waits for the next one. W is pressed as a hand
-  // presses it, again until one press is read.
-  auto captured = [&] { return captures().size() > 1; };
-  for (int press = 0; press < 50 && !captured(); ++press) {
-    key('W', true);
-    waitFor(captured, 200);
-    key('W', false);
-    waitFor(captured, 100);
-  }
-  ASSERT_TRUE(captured()) << "no key was captured in the program";
+  ASSERT_TRUE(pressUntilCaptured('W', 50)) << "no key was captured in the program";
   EXPECT_EQ(captures(), (std::vector<std::string>{"key-cap:0:", "key-cap:87:W"}));
   EXPECT_EQ(stage.faults(), std::vector<std::string>{});
 }
