@@ -176,7 +176,11 @@ bool PageTrust::isLauncher(std::string_view address) const {
 
 bool PageTrust::trustedOrigin(std::string_view address) const {
   if (topError_ || voiceOrigin_.empty()) return false;
-  return httpsOrigin(address) == voiceOrigin_;
+  if (address != originAddress_ || originAddress_.empty()) {
+    originAddress_.assign(address);
+    origin_ = httpsOrigin(address);
+  }
+  return origin_ == voiceOrigin_;
 }
 
 Sender PageTrust::senderOf(std::string_view source) const {

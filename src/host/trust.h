@@ -133,6 +133,9 @@ class PageTrust {
   // The two file addresses asked about last: the launcher's and another (the setup page, a file
   // link) come up in turn.
   mutable std::array<LocalFacts, 2> memo_;
+  // The https origin of the address asked about last: one event asks about its document's
+  // address several times (sender, permission, launch).
+  mutable std::string originAddress_, origin_;
 };
 
 }  // namespace bh
