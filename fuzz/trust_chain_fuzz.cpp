@@ -14,10 +14,11 @@
 //     launcher commits again or a new chain begins;
 //   - messages route, programs open and permissions are granted by that alone (permissions and
 //     programs only while a trusted document is on top as well).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +65,7 @@ const std::vector<Known> kPool = {
 // would cost more than the steps themselves.
 struct Reader {
   std::string_view in;
-  std::deque<Known> texts;  // the input's own addresses, kept while the input runs
+  std::forward_list<Known> texts;  // the input's own addresses, kept while the input runs
   uint8_t byte() {
     if (in.empty()) return 0;
     uint8_t b = uint8_t(in.front());
@@ -80,7 +81,7 @@ struct Reader {
     std::string text(in.substr(0, n));
     in.remove_prefix(n);
     bool path = bh::localPathOf(text).has_value();
-    return texts.push_back({text, bh::httpsOrigin(text), bh::isVoiceLink(text), path}), texts.back();
+    return texts.push_front({text, bh::httpsOrigin(text), bh::isVoiceLink(text), path}), texts.front();
   }
 };
 bool plain(const std::string& a) {
@@ -166,18 +167,31 @@ bh::NavKind kindOf(uint8_t b) {
 
 }  // namespace
 
+// Every sequence starts where the program starts: the launcher committed in a fresh view. That
+// state is made once and copied in for each input (a copy into the same object reuses the storage
+// of its texts).
+const bh::PageTrust& started() {
+  static const bh::PageTrust t = [] {
+    bh::PageTrust p("C:\\Users\\u\\AppData\\Local\\Brenthollow\\app", "C:\\Users\\u\\AppData\\Local\\Temp\\BrenthollowSetup");
+    p.documentCommitted(kLauncher, 1);
+    return p;
+  }();
+  return t;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader r{std::string_view(reinterpret_cast<const char*>(data), size), {}};
-  bh::PageTrust t("C:\\Users\\u\\AppData\\Local\\Brenthollow\\app", "C:\\Users\\u\\AppData\\Local\\Temp\\BrenthollowSetup");
-  Account a;
-  Checker checker(t, a);
-  uint64_t nextId = 1;
-  t.documentCommitted(kLauncher, nextId++);
+  static bh::PageTrust t = started();
+  static Account a;
+  static Checker checker(t, a);
+  t = started();
+  a = Account{};
+  uint64_t nextId = 2;
   uint64_t pending = 0;
   const Known* pendingAt = nullptr;
   // Addresses met in the sequence; each is checked at the end, the step's own at every step.
-  std::vector<const Known*> seen;
-  seen.reserve(16);
+  std::array<const Known*, 16> seen;
+  std::size_t seenCount = 0;
 
   auto commit = [&](const Known& at, uint64_t id, bool error) {
     bool inChain = a.chain && id == a.chainNav;
@@ -274,10 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What an earlier step met may change its answer later (a commit, an error page, the
     // launcher): every distinct address met is checked again at the end.
     bool met = false;
-    for (const Known* k : seen) met |= k->address == touched->address;
-    if (!met && seen.size() < 16) seen.push_back(touched);
+    for (std::size_t i = 0; i < seenCount; ++i) met |= seen[i]->address == touched->address;
+    if (!met && seenCount < seen.size()) seen[seenCount++] = touched;
   }
   checker.check(*a.top);
-  for (const Known* k : seen) checker.check(*k);
+  for (std::size_t i = 0; i < seenCount; ++i) checker.check(*seen[i]);
   return 0;
 }

@@ -265,9 +265,8 @@ void PageTrust::documentCommitted(std::string_view address, uint64_t id, bool er
     return;
   }
   if (!inChain) return;
-  std::string origin = httpsOrigin(address);
-  if (isVoiceLink(address) && (origin == announcedOrigin_ || viaAnnounced_)) {
-    voiceOrigin_ = origin;
+  if (isVoiceLink(address) && (topOrigin_ == announcedOrigin_ || viaAnnounced_)) {
+    voiceOrigin_ = topOrigin_;
     return;
   }
   chain_ = chainShowing_ = true;
