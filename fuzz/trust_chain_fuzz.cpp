@@ -14,9 +14,11 @@
 //     launcher commits again or a new chain begins;
 //   - messages route, programs open and permissions are granted by that alone (permissions and
 //     programs only while a trusted document is on top as well).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,31 +31,41 @@ namespace {
 
 const std::string kLauncher = "file:///C:/Users/u/AppData/Local/Brenthollow/app/index.html";
 
-// Addresses with their facts written out by hand: the origin and whether the path is a voice link.
+bool isFile(const std::string& a) {
+  return a.size() >= 5 && (a.compare(0, 5, "file:") == 0 || a.compare(0, 5, "FILE:") == 0);
+}
+
+// Addresses with their facts written out by hand: the origin, whether the path is a voice link,
+// and whether it names a file on this computer (a drive path with no "." or ".." step).
 struct Known {
   std::string address, origin;
   bool voice;
+  bool path;
+  bool local = isFile(address) || path;  // a file address, or one the program reads as a path
 };
 const std::vector<Known> kPool = {
-    {kLauncher, "", false},
-    {"file:///C:/Users/u/AppData/Local/Temp/BrenthollowSetup/setup.html", "", false},
-    {"https://panel.example/g/1/voice?app=1", "https://panel.example", true},
-    {"https://panel.example/g/1/voice", "https://panel.example", true},
-    {"http://panel.example/g/1/voice?app=1", "", false},
-    {"https://panel.example/login", "https://panel.example", false},
-    {"https://id.example/authorize?c=1", "https://id.example", false},
-    {"https://id.example/g/2/voice", "https://id.example", true},
-    {"https://voice.cdn.example/g/3/voice", "https://voice.cdn.example", true},
-    {"https://evil.example/g/1/voice", "https://evil.example", true},
-    {"https://evil.example/", "https://evil.example", false},
-    {"https://PANEL.example:443/g/1/voice", "https://panel.example", true},
-    {"https://panel.example/g/1/voice#vol=50%", "https://panel.example", true},
-    {"about:blank", "", false},
-    {"file:///C:/Users/u/Downloads/x.html", "", false},
+    {kLauncher, "", false, true},
+    {"file:///C:/Users/u/AppData/Local/Temp/BrenthollowSetup/setup.html", "", false, true},
+    {"https://panel.example/g/1/voice?app=1", "https://panel.example", true, false},
+    {"https://panel.example/g/1/voice", "https://panel.example", true, false},
+    {"http://panel.example/g/1/voice?app=1", "", false, false},
+    {"https://panel.example/login", "https://panel.example", false, false},
+    {"https://id.example/authorize?c=1", "https://id.example", false, false},
+    {"https://id.example/g/2/voice", "https://id.example", true, false},
+    {"https://voice.cdn.example/g/3/voice", "https://voice.cdn.example", true, false},
+    {"https://evil.example/g/1/voice", "https://evil.example", true, false},
+    {"https://evil.example/", "https://evil.example", false, false},
+    {"https://PANEL.example:443/g/1/voice", "https://panel.example", true, false},
+    {"https://panel.example/g/1/voice#vol=50%", "https://panel.example", true, false},
+    {"about:blank", "", false, false},
+    {"file:///C:/Users/u/Downloads/x.html", "", false, true},
 };
 
+// Addresses are handed around by reference: an input runs many steps, and copying their texts
+// would cost more than the steps themselves.
 struct Reader {
   std::string_view in;
+  std::forward_list<Known> texts;  // the input's own addresses, kept while the input runs
   uint8_t byte() {
     if (in.empty()) return 0;
     uint8_t b = uint8_t(in.front());
@@ -62,19 +74,16 @@ struct Reader {
   }
   // An address from the pool, or (rarely) any text; the text's facts come from the code's own
   // readers, which have table tests of their own.
-  Known address() {
+  const Known& address() {
     uint8_t pick = byte();
     if (pick < 0xF0) return kPool[pick % kPool.size()];
     std::size_t n = std::min<std::size_t>(byte(), in.size());
     std::string text(in.substr(0, n));
     in.remove_prefix(n);
-    return {text, bh::httpsOrigin(text), bh::isVoiceLink(text)};
+    bool path = bh::localPathOf(text).has_value();
+    return texts.push_front({text, bh::httpsOrigin(text), bh::isVoiceLink(text), path}), texts.front();
   }
 };
-
-bool isFile(const std::string& a) {
-  return a.size() >= 5 && (a.compare(0, 5, "file:") == 0 || a.compare(0, 5, "FILE:") == 0);
-}
 bool plain(const std::string& a) {
   for (char c : a)
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
@@ -83,7 +92,7 @@ bool plain(const std::string& a) {
 
 // What the sequence itself says.
 struct Account {
-  Known top{kLauncher, "", false};
+  const Known* top = &kPool[0];  // the launcher
   bool topError = false;
   std::optional<std::string> announced;  // asked for, its navigation not yet started
   std::string chosen;                    // the announced origin of the latest chain
@@ -124,10 +133,10 @@ struct Checker {
 
   void check(const Known& k) {
     const std::string& address = k.address;
-    bool local = isFile(address) || bh::localPathOf(address).has_value();
+    bool local = k.local;
     bh::Sender from = t.senderOf(address);
     bool trusted = from != bh::Sender::untrusted;
-    bool voiceTop = a.trusted(a.top.origin);
+    bool voiceTop = a.trusted(a.top->origin);
     bool mic = t.permissionAllowed(address, bh::kPermMicrophone);
     bool granted = mic || t.permissionAllowed(address, 3);
     if (local) {
@@ -142,7 +151,7 @@ struct Checker {
     reached = false;
     bh::routeMessage("keys-hello", from, routes);
     if (reached != trusted) std::abort();
-    bool topOwn = a.topError ? false : (a.trusted(a.top.origin) || bh::localPathOf(a.top.address).has_value());
+    bool topOwn = a.topError ? false : (a.trusted(a.top->origin) || a.top->path);
     if (t.externalLaunchAllowed(address, false)) std::abort();
     if (t.externalLaunchAllowed(address, true) && !(trusted && topOwn)) std::abort();
   }
@@ -158,22 +167,36 @@ bh::NavKind kindOf(uint8_t b) {
 
 }  // namespace
 
+// Every sequence starts where the program starts: the launcher committed in a fresh view. That
+// state is made once and copied in for each input (a copy into the same object reuses the storage
+// of its texts).
+const bh::PageTrust& started() {
+  static const bh::PageTrust t = [] {
+    bh::PageTrust p("C:\\Users\\u\\AppData\\Local\\Brenthollow\\app", "C:\\Users\\u\\AppData\\Local\\Temp\\BrenthollowSetup");
+    p.documentCommitted(kLauncher, 1);
+    return p;
+  }();
+  return t;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Reader r{std::string_view(reinterpret_cast<const char*>(data), size)};
-  bh::PageTrust t("C:\\Users\\u\\AppData\\Local\\Brenthollow\\app", "C:\\Users\\u\\AppData\\Local\\Temp\\BrenthollowSetup");
-  Account a;
-  Checker checker(t, a);
-  uint64_t nextId = 1;
-  t.documentCommitted(kLauncher, nextId++);
+  Reader r{std::string_view(reinterpret_cast<const char*>(data), size), {}};
+  static bh::PageTrust t = started();
+  static Account a;
+  static Checker checker(t, a);
+  t = started();
+  a = Account{};
+  uint64_t nextId = 2;
   uint64_t pending = 0;
-  Known pendingAt;
+  const Known* pendingAt = nullptr;
   // Addresses met in the sequence; each is checked at the end, the step's own at every step.
-  std::vector<Known> seen;
+  std::array<const Known*, 16> seen;
+  std::size_t seenCount = 0;
 
   auto commit = [&](const Known& at, uint64_t id, bool error) {
     bool inChain = a.chain && id == a.chainNav;
     a.chain = a.chainShowing = false;
-    a.top = at;
+    a.top = &at;
     a.topError = error;
     t.documentCommitted(at.address, id, error);
     if (error) return;
@@ -192,12 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   for (int step = 0; step < 64 && !r.in.empty(); ++step) {
-    Known touched = a.top;
+    const Known* touched = a.top;
     switch (r.byte() % 6) {
       case 0: {  // a page message asking for a server, from the top document or another
         bool fromTop = r.byte() & 1;
-        Known source = fromTop ? a.top : r.address();
-        Known asked = r.address();
+        const Known& source = fromTop ? *a.top : r.address();
+        const Known& asked = r.address();
         auto o = t.opening(source.address, "open:" + asked.address);
         bool launcher = t.isLauncher(source.address);
         if (o.taken != launcher) std::abort();
@@ -207,16 +230,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (ok) a.announced = asked.address;
           else a.announced.reset();
         }
-        touched = asked;
+        touched = &asked;
         break;
       }
       case 1: {  // a navigation starts
         pending = nextId++;
-        pendingAt = r.address();
+        pendingAt = &r.address();
         bh::NavKind kind = kindOf(r.byte());
         bool fresh = kind == bh::NavKind::newDocument;
-        if (a.announced && fresh && pendingAt.address == *a.announced) {
-          a.chosen = pendingAt.origin;
+        if (a.announced && fresh && pendingAt->address == *a.announced) {
+          a.chosen = pendingAt->origin;
           a.allowed.clear();
           a.chain = true;
           a.chainShowing = false;
@@ -224,51 +247,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           a.touched = true;
         } else if (a.chain && a.chainShowing && fresh) {
           a.chainNav = pending;
-          a.touched = pendingAt.origin == a.chosen;
+          a.touched = pendingAt->origin == a.chosen;
         } else {
           a.chain = false;
         }
         a.announced.reset();
-        t.navigationStarting(pendingAt.address, false, pending, kind);
+        t.navigationStarting(pendingAt->address, false, pending, kind);
         touched = pendingAt;
         break;
       }
       case 2: {  // a redirect hop of the pending navigation, or a stray one
-        Known hop = r.address();
+        const Known& hop = r.address();
         uint64_t id = (r.byte() & 1) ? pending : nextId + 7;
-        if (id == pending && pending) pendingAt = hop;
+        if (id == pending && pending) pendingAt = &hop;
         if (a.chain && id == a.chainNav && !hop.origin.empty() && hop.origin == a.chosen) a.touched = true;
         t.navigationStarting(hop.address, true, id, bh::NavKind::newDocument);
-        touched = hop;
+        touched = &hop;
         break;
       }
       case 3: {  // the pending navigation commits, as a document or as the runtime's error page
         bool error = (r.byte() % 8) == 0;
         if (!pending) break;
-        commit(pendingAt, pending, error);
+        commit(*pendingAt, pending, error);
         touched = pendingAt;
         pending = 0;
         break;
       }
       case 4: {  // a commit the account did not see start (a runtime event out of order)
-        Known at = r.address();
+        const Known& at = r.address();
         pending = 0;
         commit(at, nextId++, false);
-        touched = at;
+        touched = &at;
         break;
       }
       case 5:  // a message or permission request from some document
-        touched = r.address();
+        touched = &r.address();
         break;
     }
-    checker.check(touched);
+    checker.check(*touched);
     // What an earlier step met may change its answer later (a commit, an error page, the
     // launcher): every distinct address met is checked again at the end.
     bool met = false;
-    for (const Known& k : seen) met |= k.address == touched.address;
-    if (!met && seen.size() < 16) seen.push_back(touched);
+    for (std::size_t i = 0; i < seenCount; ++i) met |= seen[i]->address == touched->address;
+    if (!met && seenCount < seen.size()) seen[seenCount++] = touched;
   }
-  checker.check(a.top);
-  for (const Known& k : seen) checker.check(k);
+  checker.check(*a.top);
+  for (std::size_t i = 0; i < seenCount; ++i) checker.check(*seen[i]);
   return 0;
 }

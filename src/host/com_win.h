@@ -90,6 +90,7 @@ inline constexpr Slot<HRESULT(LPCWSTR)> navigate{5};
 inline constexpr Event addNavigationStarting{{7}, navigationStartingHandler};
 inline constexpr Event addContentLoading{{9}, contentLoadingHandler};
 inline constexpr Event addNavigationCompleted{{15}, navigationCompletedHandler};
+inline constexpr Event addFrameNavigationStarting{{17}, navigationStartingHandler};
 inline constexpr Event addPermissionRequested{{23}, permissionRequestedHandler};
 inline constexpr Event addProcessFailed{{25}, processFailedHandler};
 inline constexpr Slot<HRESULT()> reload{31};

@@ -179,6 +179,15 @@ uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
   return S_OK;
 }
 
+// FrameNavigationStarting, on a runtime without the external-scheme event (ICoreWebView2_18):
+// there a frame's link to another program goes straight to the runtime's own "open this app?"
+// dialog. The event does not say which frame asked, and nothing unknown is trusted, so such a
+// link is cancelled and opens nothing. A frame's web navigations never move trust.
+uintptr_t onFrameNavigationStarting(IUnknown* args) {
+  if (navigationAction(getText(args, wv::navigationUri)) != NavAction::proceed) vcall(args, wv::putCancel, TRUE);
+  return S_OK;
+}
+
 // ContentLoading: a navigation has committed its new document, before any of its scripts run,
 // so its first messages already meet the trust it earns.
 uintptr_t onContentLoading(appWin& w, IUnknown* args) {

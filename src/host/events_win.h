@@ -16,6 +16,7 @@ uintptr_t onLaunchingExternal(appWin& w, IUnknown* args);
 uintptr_t onPermission(appWin& w, IUnknown* args);
 uintptr_t onTitle(appWin& w);
 uintptr_t onNavigationStarting(appWin& w, IUnknown* args);
+uintptr_t onFrameNavigationStarting(IUnknown* args);
 uintptr_t onContentLoading(appWin& w, IUnknown* args);
 uintptr_t onProcessFailed(appWin& w, IUnknown* args);
 uintptr_t onNavigationCompleted(appWin& w);

@@ -137,23 +137,37 @@ bool isVoiceLink(std::string_view address) {
 }
 
 PageTrust::PageTrust(std::string appFolder, std::string setupFolder)
-    : app_(withSlash(std::move(appFolder))), setup_(withSlash(std::move(setupFolder))) {}
+    : app_(withSlash(std::move(appFolder))), setup_(withSlash(std::move(setupFolder))) {
+  // A folder of "\" or none holds no page of the program.
+  if (app_.size() > 1) launcherPath_ = app_ + "index.html";
+  if (setup_.size() > 1) {
+    setupPagePath_ = setup_ + "setup.html";
+    setupIndexPath_ = setup_ + "index.html";
+  }
+}
 
 const PageTrust::LocalFacts& PageTrust::localFacts(std::string_view address) const {
   // The launcher's address comes up again and again (each event, each message): read it once.
-  if (memo_.address == address) return memo_;
-  memo_ = {std::string(address), Sender::untrusted, false};
+  for (const LocalFacts& m : memo_)
+    if (m.address == address && !address.empty()) return m;
+  // The newer entry stays; the older one is read anew.
+  std::swap(memo_[0], memo_[1]);
+  LocalFacts& m = memo_[0];
+  m.address.assign(address);
+  m.sender = Sender::untrusted;
+  m.launcher = false;
   if (auto path = localPathOf(address)) {
     auto in = [&](const std::string& folder) {
       return folder.size() > 1 && path->size() > folder.size() && startsWithFold(*path, folder);
     };
+    auto is = [&](const std::string& page) { return !page.empty() && equalFold(*path, page); };
     // The setup folder lies in the temporary folder, where other programs put files too: only
     // the carried pages written there, by their exact names, are the program's own.
-    if (setup_.size() > 1 && equalFold(*path, setup_ + "setup.html")) memo_.sender = Sender::setupPage;
-    else if (in(app_) || (setup_.size() > 1 && equalFold(*path, setup_ + "index.html"))) memo_.sender = Sender::page;
-    memo_.launcher = app_.size() > 1 && equalFold(*path, app_ + "index.html");
+    if (is(setupPagePath_)) m.sender = Sender::setupPage;
+    else if (in(app_) || is(setupIndexPath_)) m.sender = Sender::page;
+    m.launcher = is(launcherPath_);
   }
-  return memo_;
+  return m;
 }
 
 bool PageTrust::isLauncher(std::string_view address) const {
@@ -162,7 +176,11 @@ bool PageTrust::isLauncher(std::string_view address) const {
 
 bool PageTrust::trustedOrigin(std::string_view address) const {
   if (topError_ || voiceOrigin_.empty()) return false;
-  return httpsOrigin(address) == voiceOrigin_;
+  if (address != originAddress_ || originAddress_.empty()) {
+    originAddress_.assign(address);
+    origin_ = httpsOrigin(address);
+  }
+  return origin_ == voiceOrigin_;
 }
 
 Sender PageTrust::senderOf(std::string_view source) const {
@@ -252,9 +270,8 @@ void PageTrust::documentCommitted(std::string_view address, uint64_t id, bool er
     return;
   }
   if (!inChain) return;
-  std::string origin = httpsOrigin(address);
-  if (isVoiceLink(address) && (origin == announcedOrigin_ || viaAnnounced_)) {
-    voiceOrigin_ = origin;
+  if (isVoiceLink(address) && (topOrigin_ == announcedOrigin_ || viaAnnounced_)) {
+    voiceOrigin_ = topOrigin_;
     return;
   }
   chain_ = chainShowing_ = true;

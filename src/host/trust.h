@@ -17,6 +17,7 @@
 // steps and reloads neither begin nor continue a chain, an error page is never trusted, and the
 // launcher shown again ends any chain and the voice origin with it.
 // A voice link's path proves nothing by itself: any site can serve such a path.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -150,6 +151,8 @@ class PageTrust {
   const LocalFacts& localFacts(std::string_view address) const;
 
   std::string app_, setup_;
+  // The carried pages' paths, made once: every event's address is compared with them.
+  std::string launcherPath_, setupPagePath_, setupIndexPath_;
   std::string voiceOrigin_;
   std::optional<std::string> announced_;  // the launcher's voice link, until its navigation starts
   std::string announcedOrigin_;           // the origin the user chose, until the launcher shows again
@@ -160,7 +163,12 @@ class PageTrust {
   std::string topOrigin_;                 // the top document's https origin, or empty
   bool topLocalOwn_ = false;              // the top document is one of the program's own pages
   bool topError_ = false;                 // the top document is an error page
-  mutable LocalFacts memo_;
+  // The two file addresses asked about last: the launcher's and another (the setup page, a file
+  // link) come up in turn.
+  mutable std::array<LocalFacts, 2> memo_;
+  // The https origin of the address asked about last: one event asks about its document's
+  // address several times (sender, permission, launch).
+  mutable std::string originAddress_, origin_;
 };
 
 }  // namespace bh

@@ -148,6 +148,7 @@ void setUpView(appWin& w) {
     auto* handler = newHandler(wv::launchingExternalUriSchemeHandler, [&w](uintptr_t, uintptr_t a) { return onLaunchingExternal(w, asObject(a)); });
     w.webview18 = vcall(v18.get(), wv::addLaunchingExternalUriScheme, reinterpret_cast<IUnknown*>(handler), &token) == S_OK;
   }
+  if (!w.webview18) addEvent(w, wv::addFrameNavigationStarting, [](IUnknown* a) { return onFrameNavigationStarting(a); });
   // A file dropped on the window would load as a top document beside the launcher's storage.
   if (com_ptr<IUnknown> c4 = queryInterface(w.controller.get(), wv::iidController4))
     vcall(c4.get(), wv::putAllowExternalDrop, FALSE);

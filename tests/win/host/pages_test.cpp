@@ -362,6 +362,42 @@ TEST_F(Pages, FramesAskForNothing) {
   for (const std::string& call : stage.calls()) EXPECT_FALSE(call.starts_with("external dialog")) << call;
 }
 
+// A runtime from before the external-scheme event and the later controller and argument
+// interfaces: the program still starts and serves the voice page, and no link to another program,
+// from the page or any of its frames, reaches the runtime's own dialog.
+class OldRuntime : public Pages {
+ protected:
+  void SetUp() override {
+    stage.script("runtime old\n");
+    Pages::SetUp();
+  }
+};
+
+TEST_F(OldRuntime, LinksToOtherProgramsStopWithoutTheExternalSchemeEvent) {
+  ASSERT_TRUE(stage.logged("QueryInterface webview refused")) << "the program never asked for the later view";
+  EXPECT_FALSE(stage.logged("add_LaunchingExternalUriScheme"));
+  EXPECT_FALSE(stage.logged("put_AllowExternalDrop 0"));
+  const std::string voice = "https://voice.example/g/1/voice?app=1";
+  ASSERT_TRUE(openFromLauncher(voice));
+  EXPECT_EQ(stage.standIn("permission 1 " + voice), 1);
+  // Frames: the event does not say which frame asked, so every link to another program stops,
+  // the voice page's own frame's as well; the frames' web pages load.
+  EXPECT_EQ(stage.standIn("frame gesture https://ads.example/banner https://ads.example/next"), 1);
+  for (const std::string& link : {std::string("steam://run/99"), std::string("zindrel://open/?u=x"),
+                                  std::string("ZINDREL://open/?u=y"), std::string("mailto:a@b.example")}) {
+    EXPECT_EQ(stage.standIn("frame gesture https://ads.example/banner " + link), 0) << link;
+    EXPECT_TRUE(stage.logged("put_Cancel 1 " + link)) << link;
+  }
+  EXPECT_EQ(stage.standIn("frame gesture https://voice.example/embed steam://run/7"), 0);
+  // The top document's own navigations stop in NavigationStarting; the voice page's click opens.
+  EXPECT_EQ(stage.standIn("navigate gesture zindrel://open/?u=z"), 0);
+  EXPECT_EQ(stage.standIn("navigate gesture steam://run/8"), 0);
+  expectOpenedAfter(voice, {"steam://run/8"});
+  for (const std::string& call : stage.calls()) EXPECT_FALSE(call.starts_with("external dialog")) << call;
+  EXPECT_EQ(stage.faults(), std::vector<std::string>{});
+  EXPECT_TRUE(program.running());
+}
+
 // Back and Forward from the side mouse buttons while the voice page shows are cancelled; a
 // download link leaves the page and its features in place.
 TEST_F(Pages, SideButtonsAndDownloadsKeepTheCall) {

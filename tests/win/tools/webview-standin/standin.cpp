@@ -6,11 +6,16 @@
 //                 entry ok|fail             the export's own result
 //                 environment ok|fail|null|never|hold
 //                 controller ok|fail|null|never|hold
+//                 runtime current|old
 //               "hold" waits for the control command "release"; "never" never answers.
 //               "fail" completes with E_FAIL; "fail <hresult> <n>" completes the first n
 //               creations of this log with that result (hexadecimal) and the later ones as "ok",
 //               as the runtime answers while another copy still holds the user-data folder
 //               (0x800700AA) or right after its old browser processes were ended (0x8007139F).
+//               "runtime old" is a runtime from before the later interfaces the program asks
+//               for: QueryInterface answers E_NOINTERFACE for ICoreWebView2_18 (no
+//               LaunchingExternalUriScheme), ICoreWebView2Controller4,
+//               ICoreWebView2NavigationStartingEventArgs3 and NewWindowRequestedEventArgs3.
 //   log.txt     every call the program makes, one line each: "<FILETIME> <call> <arguments>".
 //               The runtime's WEBVIEW2_* settings are logged as the environment holds them when
 //               an environment is made ("env NAME=value") and when a controller is made
@@ -39,7 +44,10 @@
 //               from= or the current document's; without a cancel the runtime's dialog would show
 //               ("external dialog <uri>"). It never commits.
 //   frame [gesture] <frame-source> <uri>
-//                                 a frame of the page navigates to an address of another program
+//                                 a frame of the page navigates: FrameNavigationStarting first (a
+//                                 cancel there ends it); a web address commits in the frame, an
+//                                 address of another program raises LaunchingExternalUriScheme
+//                                 (current runtime) or goes to the runtime's dialog (old runtime)
 //   redirect <uri> <hop>..        the program's own Navigate to <uri> is redirected through the hops
 //   race <source> <text> <uri>    a page message, and a navigation the page started after sending
 //                                 it; the runtime does not order the two, and here the navigation
@@ -192,8 +200,25 @@ struct Obj {
   LONG refs;
 };
 
-HRESULT STDMETHODCALLTYPE qi(Obj* o, const GUID*, void** out) {
+// The interfaces an old runtime does not have, with their IIDs as the published WebView2.h
+// declares them.
+constexpr GUID kLaterInterfaces[] = {
+    {0x7A626017, 0x28BE, 0x49B2, {0xB8, 0x65, 0x3B, 0xA2, 0xB3, 0x52, 0x2D, 0x90}},  // ICoreWebView2_18
+    {0x97D418D5, 0xA426, 0x4E49, {0xA1, 0x51, 0xE1, 0xA1, 0x0F, 0x32, 0x7D, 0x9E}},  // ICoreWebView2Controller4
+    {0xDDFFE494, 0x4942, 0x4BD2, {0xAB, 0x73, 0x35, 0xB8, 0xFF, 0x40, 0xE1, 0x9F}},  // NavigationStartingEventArgs3
+    {0x842BED3C, 0x6AD6, 0x4DD9, {0xB9, 0x38, 0x28, 0xC9, 0x66, 0x67, 0xAD, 0x66}},  // NewWindowRequestedEventArgs3
+};
+bool oldRuntime;  // "runtime old" in the script, read when an environment is made
+
+HRESULT STDMETHODCALLTYPE qi(Obj* o, const GUID* iid, void** out) {
   if (!out) return E_POINTER;
+  *out = nullptr;
+  if (oldRuntime && iid)
+    for (const GUID& later : kLaterInterfaces)
+      if (IsEqualGUID(*iid, later)) {
+        log(std::string("QueryInterface ") + o->name + " refused");
+        return E_NOINTERFACE;
+      }
   *out = o;
   InterlockedIncrement(&o->refs);
   return S_OK;
@@ -257,11 +282,13 @@ enum Ev {
   evNavCompleted,
   evContentLoading,
   evLaunchingExternal,
+  evFrameNavStarting,
   evCount
 };
 const char* evNames[evCount] = {"WebMessageReceived", "NewWindowRequested", "PermissionRequested",
                                 "DocumentTitleChanged", "NavigationStarting", "ProcessFailed",
-                                "NavigationCompleted", "ContentLoading", "LaunchingExternalUriScheme"};
+                                "NavigationCompleted", "ContentLoading", "LaunchingExternalUriScheme",
+                                "FrameNavigationStarting"};
 // Each committed document has a number. Like the runtime, a posted text is delivered a little
 // later, and only to the document it was posted to: one that has been navigated away from by then
 // never sees it.
@@ -602,6 +629,20 @@ bool launchExternal(const std::string& uri, const std::string& origin, bool user
   return !a.cancel;
 }
 
+// A frame's navigation asks first (FrameNavigationStarting, the same arguments as the top
+// document's). False when the program cancelled it.
+bool frameNavigationStarting(const std::string& uri, bool userInitiated) {
+  NavArgs a{};
+  a.vtbl = navTable.get();
+  a.name = "NavigationStartingEventArgs";
+  a.uri = uri;
+  a.userInitiated = userInitiated;
+  a.id = ++lastNavigation;
+  a.kind = 2;
+  raise(evFrameNavStarting, &a);
+  return !a.cancel;
+}
+
 struct NavOptions {
   bool userInitiated = false;
   int kind = 2;
@@ -627,8 +668,9 @@ bool navigateView(const std::vector<std::string>& chain, const NavOptions& o) {
   }
   if (!webScheme(chain.back())) {
     // The runtime documents Starting, LaunchingExternalUriScheme, then a failed Completed, and
-    // never a commit for such an address.
-    launchExternal(chain.back(), o.from.empty() ? originOf(source) : o.from, o.userInitiated);
+    // never a commit for such an address. An old runtime has no such event: its dialog shows.
+    if (oldRuntime) log("external dialog " + chain.back());
+    else launchExternal(chain.back(), o.from.empty() ? originOf(source) : o.from, o.userInitiated);
     completed(id, FALSE);
     return false;
   }
@@ -875,6 +917,7 @@ Table<120> webviewTable = Table<120>()
                              .at(7, &addEvent<evNavStarting>)
                              .at(9, &addEvent<evContentLoading>)
                              .at(15, &addEvent<evNavCompleted>)
+                             .at(17, &addEvent<evFrameNavStarting>)
                              .at(23, &addEvent<evPermission>)
                              .at(25, &addEvent<evProcessFailed>)
                              .at(31, &reloadView)
@@ -989,8 +1032,13 @@ LRESULT command(const std::string& cmd) {
     // A frame's own navigation never changes the top document; only another program's address
     // reaches the program, through the external-scheme event.
     if (args.size() < 2) return 0;
+    if (!frameNavigationStarting(args[1], gesture)) return 0;
     if (webScheme(args[1])) {
       log("frame commit " + args[1]);
+      return 1;
+    }
+    if (oldRuntime) {
+      log("external dialog " + args[1]);
       return 1;
     }
     return launchExternal(args[1], originOf(args[0]), gesture) ? 1 : 0;
@@ -1125,6 +1173,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
     bool checkRunningInstance, int runtimeType, const wchar_t* userDataFolder, void* options, void* handler) {
   windowThread = GetCurrentThreadId();
   makeObjects();
+  oldRuntime = scriptValue("runtime", "current") == "old";
   wchar_t buf[32768];
   std::string bg = GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", buf, 32768) ? utf8(buf) : "<unset>";
   std::string args = GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", buf, 32768) ? utf8(buf) : "<unset>";
