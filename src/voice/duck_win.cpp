@@ -269,10 +269,15 @@ void duckStop() { service().stop(duckStopBound); }
 
 void duckReplayAtStart() { startReplay(); }
 
-bool duckReplayNow(int ms) {
+std::vector<std::string> duckReplayNow(int ms) {
   auto run = startReplay();
-  std::unique_lock g(run->lock);
-  return run->done.wait_for(g, std::chrono::milliseconds(ms), [&] { return run->finished; });
+  {
+    std::unique_lock g(run->lock);
+    run->done.wait_for(g, std::chrono::milliseconds(ms), [&] { return run->finished; });
+  }
+  // Read without the journal's hold: a replay still at it keeps the hold, and the file is only
+  // ever replaced whole, so a read sees the old or the new.
+  return duckProgramsLeft(processJournal().read().entries);
 }
 
 }  // namespace bh

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/text.h"
 #include "voice/ducking.h"
 
 namespace bh {
@@ -230,6 +231,15 @@ std::string duckJournalKey(std::string_view path) {
   for (char& c : folded)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return hex8(fnv1a(folded));
+}
+
+std::vector<std::string> duckProgramsLeft(const std::vector<duckEntry>& entries) {
+  std::vector<std::string> names;
+  for (const duckEntry& e : entries) {
+    auto same = [&](const std::string& n) { return equalFold(n, e.exe); };
+    if (!e.exe.empty() && std::none_of(names.begin(), names.end(), same)) names.push_back(e.exe);
+  }
+  return names;
 }
 
 void duckReplay(audioSource& src, duckJournal& journal) {

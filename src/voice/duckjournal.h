@@ -143,6 +143,12 @@ std::string duckJournalFolder(const std::vector<std::string>& candidates,
 // name of the lock the copies of the program share around it.
 std::string duckJournalKey(std::string_view path);
 
+// The programs whose levels a journal still holds lowered, named for the user once the last pass
+// that could put them back is over (the uninstaller's, before the journal goes with its folder):
+// each program once, whatever the case of its name, in the order of the entries; an entry that
+// names no program is left out.
+std::vector<std::string> duckProgramsLeft(const std::vector<duckEntry>& entries);
+
 // Puts back what a journal left behind for the live sessions of every active playback device, and
 // keeps the rest. A damaged journal is removed without touching any level; one that cannot be read
 // now is left alone.

@@ -93,5 +93,27 @@ TEST(DuckJournalPlace, OneLockNamePerJournalFile) {
   EXPECT_EQ(duckJournalKey("x").size(), 8u);
 }
 
+// What the uninstall notice names from the entries the last replay kept: each program once,
+// however its name is cased, in the journal's order; an entry without a name adds nothing.
+TEST(DuckProgramsLeft, EachProgramOnceInTheJournalsOrder) {
+  auto entry = [](std::string id, std::string exe) { return duckEntry{std::move(id), std::move(exe), 0.8f, 0.4f, 1}; };
+  const struct {
+    const char* what;
+    std::vector<duckEntry> entries;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"nothing left", {}, {}},
+      {"one", {entry("g", "game.exe")}, {"game.exe"}},
+      {"two sessions of one program (two devices, or two copies of it)",
+       {entry("g1", "game.exe"), entry("g2", "game.exe")}, {"game.exe"}},
+      {"the same program written in another case", {entry("g1", "Game.exe"), entry("g2", "GAME.EXE")}, {"Game.exe"}},
+      {"order kept, not sorted", {entry("z", "zeta.exe"), entry("a", "alpha.exe"), entry("z2", "zeta.exe")},
+       {"zeta.exe", "alpha.exe"}},
+      {"a name that could not be read", {entry("m", ""), entry("g", "game.exe")}, {"game.exe"}},
+      {"names beyond ASCII are kept as written", {entry("m", "m\xC3\xBCsik.exe")}, {"m\xC3\xBCsik.exe"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(duckProgramsLeft(c.entries), c.named) << c.what;
+}
+
 }  // namespace
 }  // namespace bh

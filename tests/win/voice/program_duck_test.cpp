@@ -4,6 +4,7 @@
 // user's levels as they were.
 #include "../host/fixture.h"
 #include "../tools/fake-audio/fakeaudio.h"
+#include "base/messages.h"
 #include "voice/duck_testing.h"
 #include "voice/duckjournal.h"
 
@@ -340,6 +341,52 @@ TEST_F(ProgramDuck, NoDuckAfterTheSessionHasEnded) {
   EXPECT_EQ(procs.back().wait(10000), 0);
   EXPECT_EQ(level(kGame), 0.8f);
   EXPECT_FALSE(fileExists(journalPath));
+}
+
+// Uninstalled while ducked, after the game has quit. The running copy is asked to quit and puts
+// back the music it lowered; the uninstaller puts back what the journal still holds for a program
+// that runs (the radio, left lowered by a copy that was ended); the game is not running, so its
+// level cannot be set, and the notice names it. Then the folder goes, journal and all.
+TEST_F(ProgramDuck, UninstallWhileDuckedPutsBackWhatItCanAndNamesTheRest) {
+  const std::string radio = kMusic + "radio";
+  script({{kGame, startGame("game.exe"), 0.8f}, {kMusic, startGame("music.exe"), 0.5f}});
+  Proc& copy = start();
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f && level(kMusic) == 0.5f * 0.7f; }, 10000));
+  TerminateProcess(games[0].hProcess, 0);
+  WaitForSingleObject(games[0].hProcess, 5000);
+  change(kGame, [](fakeaudio::session& s) { s.expired = true; });
+  {
+    auto st = fakeaudio::load();
+    st.sessions.push_back({radio, startGame("radio.exe"), 0.3f});
+    fakeaudio::save(st);
+    auto store = duckFileStore(journalPath);
+    duckJournal shared(*store);
+    duckJournal::hold held(shared);
+    ASSERT_TRUE(held);
+    auto entries = shared.read().entries;
+    ASSERT_EQ(entries.size(), 2u);
+    entries.push_back({radio, "radio.exe", 0.6f, 0.3f, 1'750'000'000});
+    ASSERT_TRUE(shared.write(entries));
+  }
+
+  std::vector<SeenBox> boxes;
+  {
+    BoxAnswerer probe(IDYES);
+    auto env = stage.env();
+    env.push_back("BH_FAKE_AUDIO=" + audio);
+    auto r = run(stage.exe, lineFor(stage.exe, "--uninstall"), env, 120000);
+    EXPECT_TRUE(r.finished) << r.error;
+    boxes = probe.boxes();
+  }
+  EXPECT_EQ(copy.wait(0), 0) << "the running copy was not asked to quit";
+  EXPECT_EQ(level(kMusic), 0.5f);
+  EXPECT_EQ(level(radio), 0.6f);
+  EXPECT_EQ(level(kGame), 0.8f * 0.7f);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, tr("done") + "\n\n" + tr("lowered") + "\ngame.exe");
+  EXPECT_TRUE(waitFor([&] { return !fileExists(stage.base); }, 15000)) << "the installation folder is still there";
 }
 
 }  // namespace
