@@ -11,8 +11,8 @@ const std::vector<duckEntry> kSample = {
     // A real identifier: a device part, "|", the program's path with spaces, and "%b".
     {"{0.0.0.00000000}.{5f2c}|\\Device\\HarddiskVolume3\\Program Files (x86)\\Game\\game.exe%b{00000000-0000}",
      "game.exe", 0.8f, 0.8f * 0.7f, 1'750'000'000},
-    {"music", "", 1.0f, 0.0f, 0},  // a program whose name could not be read; silenced by 100
-    {"odd\nname\r\t%41", "m\xC3\xBCsik.exe", 0.1f, std::bit_cast<float>(1u), 42},  // the smallest level
+    {"music", "", 1.0f, 0.0f, 0, "4242.133000000000000000"},  // a name that could not be read; silenced by 100
+    {"odd\nname\r\t%41", "m\xC3\xBCsik.exe", 0.1f, std::bit_cast<float>(1u), 42, "odd owner%"},  // the smallest level
 };
 
 TEST(DuckJournalFormat, RoundTripsEveryFieldExactly) {
@@ -59,6 +59,7 @@ TEST(DuckJournalFormat, EntriesOutsideTheirRangesAreRefused) {
     return body + "end 1 " + sum + "\n";
   };
   EXPECT_TRUE(parseDuckJournal(withLine("3f000000 3e800000 7 a.exe id")));  // the sealing above is right
+  EXPECT_EQ(parseDuckJournal(withLine("3f000000 3e800000 7 a.exe id 12.34%20")).value().at(0).owner, "12.34 ");
   for (const char* line : {
            "3f800001 3e800000 7 a.exe id",   // above 1.0
            "bf000000 3e800000 7 a.exe id",   // negative
@@ -68,7 +69,9 @@ TEST(DuckJournalFormat, EntriesOutsideTheirRangesAreRefused) {
            "3f000000 3e800000 -7 a.exe id",  // a time before 1970
            "3f000000 3e800000 7 a.exe ",     // no identifier
            "3f000000 3e800000 7 a.exe id%4", // a cut escape
-           "3f000000 3e800000 7 a.exe id x", // six fields
+           "3f000000 3e800000 7 a.exe id ",  // an owner field, empty: an empty one is left out
+           "3f000000 3e800000 7 a.exe id 1%", // a cut escape in the owner
+           "3f000000 3e800000 7 a.exe id 1.2 x",  // seven fields
            "3f000000 3e800000 7 a.exe",      // four
        })
     EXPECT_FALSE(parseDuckJournal(withLine(line))) << line;
