@@ -13,7 +13,7 @@
 
 namespace bh {
 
-void uninstall(const std::function<void()>& beforeRemoving) {
+void uninstall(const std::function<std::vector<std::string>()>& beforeRemoving) {
   // No is the default: a stray Enter (or a link that slipped "--uninstall" in) removes nothing.
   if (box(tr("ask"), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
   const std::string folder = baseDir();
