@@ -178,6 +178,12 @@ bool duckJournal::write(std::vector<duckEntry> entries) {
   return false;
 }
 
+bool duckJournal::live(const duckEntry& e) {
+  if (e.owner.empty()) return false;
+  if (e.owner == store_.owner()) return ducking_;
+  return store_.running(e.owner);
+}
+
 putBack restoreLevel(duckVolume& v, float set, float orig) {
   auto level = v.get();
   if (!level) return putBack::failed;
@@ -258,7 +264,7 @@ void duckReplay(audioSource& src, duckJournal& journal) {
     return;
   }
   if (j.entries.empty()) return;
-  duckLeftovers left(std::move(j.entries), [&](const duckEntry& e) { return journal.running(e.owner); });
+  duckLeftovers left(std::move(j.entries), [&](const duckEntry& e) { return journal.live(e); });
   src.everySession([&](audioSession& s) { left.visit(s); });
   journal.write(left.remaining());
 }

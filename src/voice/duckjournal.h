@@ -69,9 +69,9 @@ class duckStore {
   // while another shuts down). False when it could not be had in time.
   virtual bool acquire() { return true; }
   virtual void release() {}
-  // This process as its entries name it, and whether the copy an entry names still runs (this one
-  // included). A copy may still be ducking while another starts: the other's pass must not put
-  // those levels back under it, nor take them for originals.
+  // This process as its entries name it, and whether the copy an entry names still runs. A copy
+  // may still be ducking while another starts: the other's pass must not put those levels back
+  // under it, nor take them for originals.
   virtual std::string owner() { return {}; }
   virtual bool running(std::string_view owner) {
     (void)owner;
@@ -93,7 +93,11 @@ class duckJournal {
   bool write(std::vector<duckEntry> entries);
   std::int64_t now() { return store_.now(); }
   std::string owner() { return store_.owner(); }
-  bool running(std::string_view owner) { return !owner.empty() && store_.running(owner); }
+  // Whether the entry is a duck still under way, which its copy puts back itself: one of another
+  // copy that still runs, or one of this process's while its worker holds levels lowered. Asked
+  // and changed under a hold.
+  bool live(const duckEntry& e);
+  void ducking(bool on) { ducking_ = on; }
   // Said once per process when the journal cannot be written, since ducking then stops.
   void onUnwritable(std::function<void()> notice) { unwritable_ = std::move(notice); }
 
@@ -120,6 +124,7 @@ class duckJournal {
   std::mutex lock_;
   std::function<void()> unwritable_;
   bool warned_ = false;
+  bool ducking_ = false;
 };
 
 // How putting one level back went: it was ours and is back; it was already back; the user set
@@ -166,7 +171,7 @@ std::string duckJournalKey(std::string_view path);
 std::vector<std::string> duckProgramsLeft(const std::vector<duckEntry>& entries);
 
 // Puts back what a journal left behind for the live sessions of every active playback device, and
-// keeps the rest, with the entries of every copy still running (this one's own included). A damaged journal is removed without touching any level; one that cannot be read
+// keeps the rest, with the ducks still under way (duckJournal::live). A damaged journal is removed without touching any level; one that cannot be read
 // now is left alone.
 void duckReplay(audioSource& src, duckJournal& journal);
 

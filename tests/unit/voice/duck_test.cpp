@@ -751,8 +751,8 @@ TEST(DuckJournalling, EveryReadAndWriteIsUnderTheSharedLock) {
 // Two copies share the journal: one starts while the other, shutting down, still ducks. The
 // entries of a copy that still runs are its live ducks, which it puts back itself: the replay at
 // start leaves them and their levels alone, and so does a duck, which lowers none of their
-// sessions again. A copy's own entries are left alone by its replay (its duck may be under way)
-// and taken back by its next duck (its worker holds none of them then).
+// sessions again. A copy's own entries that its worker no longer holds (a restore that failed) are
+// leftovers like any other.
 TEST(DuckJournalling, AnotherRunningCopysEntriesAreNotLeftovers) {
   const float low = 0.8f * 0.7f;
   const struct {
@@ -764,7 +764,7 @@ TEST(DuckJournalling, AnotherRunningCopysEntriesAreNotLeftovers) {
       {"written without an owner", "", false, true, true},
       {"a copy that has ended", "a", false, true, true},
       {"a copy that still runs", "a", true, false, false},
-      {"this copy's own", "b", true, false, true},
+      {"this copy's own, left by an earlier restore", "b", true, true, true},
   };
   for (const auto& c : cases) {
     for (bool replay : {true, false}) {
@@ -795,6 +795,21 @@ TEST(DuckJournalling, AnotherRunningCopysEntriesAreNotLeftovers) {
         EXPECT_EQ(during, (std::vector<duckEntry>{theirs, music}));
     }
   }
+}
+
+// The replay at start held up by the lock (another copy at the journal) until this copy's page has
+// ducked: the duck under way is not taken for leftovers.
+TEST(DuckJournalling, AReplayAfterThisCopysDuckLeavesItAlone) {
+  duckRun d;
+  d.store.self = "b";
+  d.page(0, "30");
+  d.clock.at(100, [&](duckQueue&) { duckReplay(d.audio, d.journal); });
+  d.page(500, "0");
+  d.run(2000);
+  EXPECT_EQ(d.setsAt(100, 500), std::vector<setCall>{}) << "the replay put back a duck under way";
+  EXPECT_EQ(d.audio.level(100), 0.8f);
+  EXPECT_EQ(d.audio.level(101), 0.5f);
+  EXPECT_FALSE(d.store.text);
 }
 
 // After the exit request (the session's end, the window closed) the page may still ask to duck in
