@@ -13,10 +13,11 @@ namespace bh {
 // text tables are checked against it (tests/unit/base/languages_test.cpp), and the page and Wine
 // tests read it from here.
 inline constexpr std::array<std::string_view, 8> kLanguages = {"ro", "en", "bg", "de", "es", "fr", "hi", "it"};
-// n-duck: ducking has stopped, as the record of lowered levels cannot be saved; n-keys: the keys
-// read nothing while an elevated window is in front.
-inline constexpr std::array<std::string_view, 10> kMessageKeys = {"tray", "t-open", "t-quit", "nobrowser", "ask",
-                                                                  "done", "unfail", "fail",   "n-duck",    "n-keys"};
+// lowered: the uninstall notice's list of programs whose volume could not be put back; n-duck:
+// ducking has stopped, as the record of lowered levels cannot be saved; n-keys: the keys read
+// nothing while an elevated window is in front.
+inline constexpr std::array<std::string_view, 11> kMessageKeys = {
+    "tray", "t-open", "t-quit", "nobrowser", "ask", "done", "unfail", "lowered", "fail", "n-duck", "n-keys"};
 
 struct MessageText {
   std::string_view lang, key, text;

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "host/routing.h"
@@ -24,8 +25,10 @@ void closeOldInstances();
 // Installs the running copy for the user; the value is "fresh" (no installed copy existed before).
 std::expected<bool, Error> install(bool desktop, bool autostart);
 // Asks, removes the installation and tells the user. `beforeRemoving` runs once the running copies
-// have been stopped and before the folder goes: what they left behind is still there to act on.
-void uninstall(const std::function<void()>& beforeRemoving = {});
+// have quit (or, deaf to the question, been stopped) and before the folder goes: what they left
+// behind is still there to act on. It returns the programs whose audio may still be lowered, which
+// the notice names.
+void uninstall(const std::function<std::vector<std::string>()>& beforeRemoving = {});
 // The Microsoft Edge or Google Chrome executable to show the launcher page with, or empty.
 std::string browser();
 // Opens the launcher page in Microsoft Edge or Google Chrome in app mode.

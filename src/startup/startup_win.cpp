@@ -89,9 +89,10 @@ bool WinStartEnv::alreadyInstalled() { return fileExists(installedExe()); }
 std::string WinStartEnv::lang() { return bh::lang(); }
 
 // A running copy the uninstaller stopped may have been ducking: its levels go back before the
-// journal that names them is removed with the folder.
+// journal that names them is removed with the folder, and the programs that are not there to
+// take theirs back are named in the notice.
 void WinStartEnv::uninstall() {
-  bh::uninstall([] { duckReplayNow(5000); });
+  bh::uninstall([] { return duckReplayNow(5000); });
 }
 
 SetupOutcome WinStartEnv::setupFlow(const std::string& target) { return bh::setupFlow(target, featureRoutes()); }

@@ -2,6 +2,7 @@
 // Audio ducking as start-up and the page routing call it. Defined in duck_win.cpp.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bh {
 
@@ -17,8 +18,10 @@ void duckStop();
 // At the main window's start: puts back, on a thread of its own, whatever an earlier run of the
 // program left lowered (a crash, End task, a device that was gone). Does not wait.
 void duckReplayAtStart();
-// The same for the uninstaller, which waits for it (up to ms) before removing anything; false
-// when it did not finish in time.
-bool duckReplayNow(int ms);
+// The same for the uninstaller, which waits for it (up to ms) before the journal goes with the
+// installation folder. Returns the programs the journal still holds lowered after it (their
+// sessions not there now, so nothing could be set), for the uninstall notice; a replay not over
+// in time has left on record what it has not done yet, so those are named too.
+std::vector<std::string> duckReplayNow(int ms);
 
 }  // namespace bh

@@ -5,6 +5,7 @@
 #include <mmdeviceapi.h>
 
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <memory>
 #include <ctime>
@@ -154,6 +155,33 @@ void useAudioDevices(audioDevices source) { devicesFrom = source ? source : syst
 
 namespace {
 
+// A process named by its id and start time, so that an id Windows has given to another process
+// since is never taken for it. Empty when the process cannot be opened.
+// https://learn.microsoft.com/windows/win32/api/processthreadsapi/nf-processthreadsapi-getprocesstimes
+std::string ownerOf(HANDLE process, DWORD pid) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!process || !GetProcessTimes(process, &created, &exited, &kernel, &user)) return {};
+  std::uint64_t start = (std::uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  return std::to_string(pid) + "." + std::to_string(start);
+}
+
+bool ownerRunning(std::string_view owner) {
+  DWORD pid = 0;
+  auto [end, ec] = std::from_chars(owner.data(), owner.data() + owner.size(), pid);
+  if (ec != std::errc() || end == owner.data() + owner.size() || *end != '.' || pid == 0) return false;
+  unique_handle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+  return p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT && ownerOf(p.get(), pid) == owner;
+}
+
+}  // namespace
+
+std::string duckOwner(std::uint32_t pid) {
+  unique_handle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  return ownerOf(p.get(), pid);
+}
+
+namespace {
+
 // The journal is a file replaced whole: a new copy is flushed to disk, then moved over the old
 // one, so a crash or a power cut leaves either the old or the new.
 class fileStore : public duckStore {
@@ -185,6 +213,11 @@ class fileStore : public duckStore {
     return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
   }
   void release() override { ReleaseMutex(mutex_.get()); }
+  std::string owner() override {
+    static const std::string self = ownerOf(GetCurrentProcess(), GetCurrentProcessId());
+    return self;
+  }
+  bool running(std::string_view owner) override { return ownerRunning(owner); }
 
  private:
   static constexpr DWORD kJournalWaitMs = 5000;
@@ -269,10 +302,15 @@ void duckStop() { service().stop(duckStopBound); }
 
 void duckReplayAtStart() { startReplay(); }
 
-bool duckReplayNow(int ms) {
+std::vector<std::string> duckReplayNow(int ms) {
   auto run = startReplay();
-  std::unique_lock g(run->lock);
-  return run->done.wait_for(g, std::chrono::milliseconds(ms), [&] { return run->finished; });
+  {
+    std::unique_lock g(run->lock);
+    run->done.wait_for(g, std::chrono::milliseconds(ms), [&] { return run->finished; });
+  }
+  // Read without the journal's hold: a replay still at it keeps the hold, and the file is only
+  // ever replaced whole, so a read sees the old or the new.
+  return duckProgramsLeft(processJournal().read().entries);
 }
 
 }  // namespace bh

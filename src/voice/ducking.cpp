@@ -101,8 +101,11 @@ void duckWorker::duck(std::int64_t pct) {
   // journal would lose them: nothing goes down. A damaged journal is simply replaced below.
   if (j.unreadable) return;
   // Levels an earlier run left lowered go back first, or this duck would take them for the
-  // originals.
-  duckLeftovers left(std::move(j.entries));
+  // originals. Those of another copy that is still ducking (one shutting down while this one
+  // started) are its own to put back: they stay, and their sessions are left alone below. This
+  // worker holds none of its own now, so those left from its earlier restores are leftovers.
+  const std::string owner = journal_.owner();
+  duckLeftovers left(std::move(j.entries), [&](const duckEntry& e) { return journal_.live(e); });
   src_.everySession([&](audioSession& s) { left.visit(s); });
   std::vector<duckEntry> book = left.remaining();
   // A session whose old level is not back is left alone: its level is not its own.
@@ -122,7 +125,7 @@ void duckWorker::duck(std::int64_t pct) {
     if (!vol) return;
     auto level = vol->get();
     if (!level) return;  // the volume is released with vol
-    lowered.push_back({std::move(vol), {id, src_.procExe(pid), *level, duckLevel(*level, pct), now}});
+    lowered.push_back({std::move(vol), {id, src_.procExe(pid), *level, duckLevel(*level, pct), now, owner}});
   });
   for (const auto& s : lowered) book.push_back(s.entry);
   // Nothing goes down that is not on record first.
@@ -131,6 +134,8 @@ void duckWorker::duck(std::int64_t pct) {
     s.vol->set(s.entry.set);  // a level that did not change reads as the user's at the restore
     sessions_.push_back(std::move(s));
   }
+  // From here the replay (a start's, held up by the lock) must not take these for leftovers.
+  journal_.ducking(!sessions_.empty());
 }
 
 void duckWorker::restore() {
@@ -159,6 +164,7 @@ void duckWorker::restore() {
     for (auto& e : left.remaining()) book.push_back(std::move(e));
   }
   if (rewrite) journal_.write(book);  // empty, and so removed, once every level is back
+  journal_.ducking(false);
   sessions_.clear();
   ducked_ = false;
   restoreAt_.reset();

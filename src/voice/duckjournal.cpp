@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/text.h"
 #include "voice/ducking.h"
 
 namespace bh {
@@ -99,12 +100,14 @@ std::vector<std::string_view> fields(std::string_view line) {
 
 std::optional<duckEntry> parseEntry(std::string_view line) {
   auto f = fields(line);
-  if (f.size() != 5) return std::nullopt;
+  if (f.size() != 5 && f.size() != 6) return std::nullopt;
   auto orig = parseLevel(f[0]), set = parseLevel(f[1]);
   auto since = parseCount(f[2]);
   auto exe = unescape(f[3]), id = unescape(f[4]);
-  if (!orig || !set || !since || !exe || !id || id->empty()) return std::nullopt;
-  return duckEntry{*id, *exe, *orig, *set, *since};
+  auto owner = f.size() == 6 ? unescape(f[5]) : std::string();
+  if (!orig || !set || !since || !exe || !id || id->empty() || !owner) return std::nullopt;
+  if (f.size() == 6 && owner->empty()) return std::nullopt;  // written only when there is one
+  return duckEntry{*id, *exe, *orig, *set, *since, *owner};
 }
 
 }  // namespace
@@ -113,7 +116,8 @@ std::string duckJournalText(const std::vector<duckEntry>& entries) {
   std::string body(kHeader);
   for (const duckEntry& e : entries)
     body += hex8(std::bit_cast<std::uint32_t>(e.orig)) + " " + hex8(std::bit_cast<std::uint32_t>(e.set)) + " " +
-            std::to_string(e.since) + " " + escape(e.exe) + " " + escape(e.id) + "\n";
+            std::to_string(e.since) + " " + escape(e.exe) + " " + escape(e.id) +
+            (e.owner.empty() ? "" : " " + escape(e.owner)) + "\n";
   return body + "end " + std::to_string(entries.size()) + " " + hex8(fnv1a(body)) + "\n";
 }
 
@@ -174,6 +178,12 @@ bool duckJournal::write(std::vector<duckEntry> entries) {
   return false;
 }
 
+bool duckJournal::live(const duckEntry& e) {
+  if (e.owner.empty()) return false;
+  if (e.owner == store_.owner()) return ducking_;
+  return store_.running(e.owner);
+}
+
 putBack restoreLevel(duckVolume& v, float set, float orig) {
   auto level = v.get();
   if (!level) return putBack::failed;
@@ -182,8 +192,11 @@ putBack restoreLevel(duckVolume& v, float set, float orig) {
   return *level < set ? putBack::below : putBack::userLevel;
 }
 
-duckLeftovers::duckLeftovers(std::vector<duckEntry> entries)
-    : entries_(std::move(entries)), states_(entries_.size(), state::unseen) {}
+duckLeftovers::duckLeftovers(std::vector<duckEntry> entries, const std::function<bool(const duckEntry&)>& live)
+    : entries_(std::move(entries)), states_(entries_.size(), state::unseen) {
+  for (std::size_t i = 0; live && i < entries_.size(); ++i)
+    if (live(entries_[i])) states_[i] = state::kept;
+}
 
 void duckLeftovers::visit(audioSession& s) {
   if (s.expired()) return;
@@ -232,6 +245,15 @@ std::string duckJournalKey(std::string_view path) {
   return hex8(fnv1a(folded));
 }
 
+std::vector<std::string> duckProgramsLeft(const std::vector<duckEntry>& entries) {
+  std::vector<std::string> names;
+  for (const duckEntry& e : entries) {
+    auto same = [&](const std::string& n) { return equalFold(n, e.exe); };
+    if (!e.exe.empty() && std::none_of(names.begin(), names.end(), same)) names.push_back(e.exe);
+  }
+  return names;
+}
+
 void duckReplay(audioSource& src, duckJournal& journal) {
   duckJournal::hold held(journal);
   if (!held) return;  // another copy is at it: its own pass or the next start does this one
@@ -242,7 +264,7 @@ void duckReplay(audioSource& src, duckJournal& journal) {
     return;
   }
   if (j.entries.empty()) return;
-  duckLeftovers left(std::move(j.entries));
+  duckLeftovers left(std::move(j.entries), [&](const duckEntry& e) { return journal.live(e); });
   src.everySession([&](audioSession& s) { left.visit(s); });
   journal.write(left.remaining());
 }

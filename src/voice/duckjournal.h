@@ -25,11 +25,15 @@ struct duckEntry {
   float orig = 0;   // the level it had
   float set = 0;    // the level it was lowered to
   std::int64_t since = 0;  // when, in seconds since 1970 (UTC)
+  // The copy of the program that lowered it (duckStore::owner), empty when it did not say. While
+  // that copy runs, the entry is its live duck, not a leftover: it puts the level back itself.
+  std::string owner = {};
   bool operator==(const duckEntry&) const = default;
 };
 
 // The text of a journal: a header line, one line per entry, and a closing line with the count and
-// a checksum of everything before it. Levels are the float's bits in hex, so they come back exact.
+// a checksum of everything before it. An entry's owner is its line's last field, left out when
+// empty (entries written before copies named themselves have none). Levels are the float's bits in hex, so they come back exact.
 std::string duckJournalText(const std::vector<duckEntry>& entries);
 // The entries of a journal's text; none at all when any part is malformed, cut short or altered,
 // since a damaged record cannot say which levels are ours.
@@ -65,6 +69,14 @@ class duckStore {
   // while another shuts down). False when it could not be had in time.
   virtual bool acquire() { return true; }
   virtual void release() {}
+  // This process as its entries name it, and whether the copy an entry names still runs. A copy
+  // may still be ducking while another starts: the other's pass must not put those levels back
+  // under it, nor take them for originals.
+  virtual std::string owner() { return {}; }
+  virtual bool running(std::string_view owner) {
+    (void)owner;
+    return false;
+  }
 };
 
 class duckJournal {
@@ -80,6 +92,12 @@ class duckJournal {
   // The first failure calls the unwritable notice.
   bool write(std::vector<duckEntry> entries);
   std::int64_t now() { return store_.now(); }
+  std::string owner() { return store_.owner(); }
+  // Whether the entry is a duck still under way, which its copy puts back itself: one of another
+  // copy that still runs, or one of this process's while its worker holds levels lowered. Asked
+  // and changed under a hold.
+  bool live(const duckEntry& e);
+  void ducking(bool on) { ducking_ = on; }
   // Said once per process when the journal cannot be written, since ducking then stops.
   void onUnwritable(std::function<void()> notice) { unwritable_ = std::move(notice); }
 
@@ -106,6 +124,7 @@ class duckJournal {
   std::mutex lock_;
   std::function<void()> unwritable_;
   bool warned_ = false;
+  bool ducking_ = false;
 };
 
 // How putting one level back went: it was ours and is back; it was already back; the user set
@@ -123,7 +142,9 @@ constexpr bool putBackDone(putBack p) { return p == putBack::restored || p == pu
 // not reach the level Windows keeps for the next start of the program.
 class duckLeftovers {
  public:
-  explicit duckLeftovers(std::vector<duckEntry> entries);
+  // Entries for which `live` holds belong to a copy that is still ducking: they are never put
+  // back here and stay as they are.
+  explicit duckLeftovers(std::vector<duckEntry> entries, const std::function<bool(const duckEntry&)>& live = {});
   // Puts back this session's entry when there is one.
   void visit(audioSession& s);
   // What stays: entries not seen, and entries whose session was not yet ours again.
@@ -143,8 +164,14 @@ std::string duckJournalFolder(const std::vector<std::string>& candidates,
 // name of the lock the copies of the program share around it.
 std::string duckJournalKey(std::string_view path);
 
+// The programs whose levels a journal still holds lowered, named for the user once the last pass
+// that could put them back is over (the uninstaller's, before the journal goes with its folder):
+// each program once, whatever the case of its name, in the order of the entries; an entry that
+// names no program is left out.
+std::vector<std::string> duckProgramsLeft(const std::vector<duckEntry>& entries);
+
 // Puts back what a journal left behind for the live sessions of every active playback device, and
-// keeps the rest. A damaged journal is removed without touching any level; one that cannot be read
+// keeps the rest, with the ducks still under way (duckJournal::live). A damaged journal is removed without touching any level; one that cannot be read
 // now is left alone.
 void duckReplay(audioSource& src, duckJournal& journal);
 

@@ -28,6 +28,9 @@ std::unique_ptr<audioSource> coreAudio();
 // The journal of lowered levels: a file on a local disk of the user's, shared by the worker, the
 // replay at start and the other copies of the program.
 std::string duckJournalPath();
+// How the journal names the copy of the program in process pid ("<pid>.<start time>"), so the
+// other copies can tell whether it still runs; empty when the process cannot be opened.
+std::string duckOwner(std::uint32_t pid);
 duckJournal& processJournal();
 
 // The process's key slots and capture flag.

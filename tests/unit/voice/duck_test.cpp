@@ -97,6 +97,10 @@ struct memStore : duckStore {
     return true;
   }
   void release() override { --lockedNow; }
+  std::string self;                // this copy, as its entries name it
+  std::set<std::string> others;    // the other copies that still run
+  std::string owner() override { return self; }
+  bool running(std::string_view o) override { return o == self || others.contains(std::string(o)); }
   std::vector<duckEntry> entries() const {
     if (!text) return {};
     return parseDuckJournal(*text).value_or(std::vector<duckEntry>{{"<damaged>"}});
@@ -742,6 +746,70 @@ TEST(DuckJournalling, EveryReadAndWriteIsUnderTheSharedLock) {
   other.run(2000);
   EXPECT_TRUE(other.audio.sets.empty());
   EXPECT_EQ(other.store.text, text);
+}
+
+// Two copies share the journal: one starts while the other, shutting down, still ducks. The
+// entries of a copy that still runs are its live ducks, which it puts back itself: the replay at
+// start leaves them and their levels alone, and so does a duck, which lowers none of their
+// sessions again. A copy's own entries that its worker no longer holds (a restore that failed) are
+// leftovers like any other.
+TEST(DuckJournalling, AnotherRunningCopysEntriesAreNotLeftovers) {
+  const float low = 0.8f * 0.7f;
+  const struct {
+    const char* what;
+    std::string owner;
+    bool runs;
+    bool replayRestores, duckRestores;
+  } cases[] = {
+      {"written without an owner", "", false, true, true},
+      {"a copy that has ended", "a", false, true, true},
+      {"a copy that still runs", "a", true, false, false},
+      {"this copy's own, left by an earlier restore", "b", true, true, true},
+  };
+  for (const auto& c : cases) {
+    for (bool replay : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (replay ? ", the replay" : ", a duck"));
+      duckRun d;
+      d.store.self = "b";
+      if (c.runs && c.owner != "b") d.store.others = {c.owner};
+      d.audio.list[0].level = low;
+      const duckEntry theirs{"cs2.exe", "cs2.exe", 0.8f, low, d.store.clock - 5, c.owner};
+      d.store.text = duckJournalText({theirs});
+      std::vector<duckEntry> during;
+      if (replay) {
+        duckReplay(d.audio, d.journal);
+      } else {
+        d.page(0, "30");
+        d.clock.at(100, [&](duckQueue&) { during = d.store.entries(); });
+        d.page(200, "0");
+        d.run(2000);
+      }
+      const bool restored = replay ? c.replayRestores : c.duckRestores;
+      EXPECT_EQ(d.audio.level(100), restored ? 0.8f : low);
+      EXPECT_EQ(d.store.entries(), restored ? std::vector<duckEntry>{} : std::vector<duckEntry>{theirs});
+      if (replay) continue;
+      const duckEntry music{"music.exe", "music.exe", 0.5f, 0.5f * 0.7f, d.store.clock, "b"};
+      if (restored)  // back first, then lowered from the level it had before
+        EXPECT_EQ(during, (std::vector<duckEntry>{{"cs2.exe", "cs2.exe", 0.8f, low, d.store.clock, "b"}, music}));
+      else  // left to its copy: not lowered again, its entry as it was
+        EXPECT_EQ(during, (std::vector<duckEntry>{theirs, music}));
+    }
+  }
+}
+
+// The replay at start held up by the lock (another copy at the journal) until this copy's page has
+// ducked: the duck under way is not taken for leftovers.
+TEST(DuckJournalling, AReplayAfterThisCopysDuckLeavesItAlone) {
+  duckRun d;
+  d.store.self = "b";
+  d.page(0, "30");
+  d.clock.at(100, [&](duckQueue&) { duckReplay(d.audio, d.journal); });
+  d.page(500, "0");
+  d.run(2000);
+  EXPECT_EQ(d.setsAt(100, 500), std::vector<setCall>{}) << "the replay put back a duck under way";
+  EXPECT_EQ(d.audio.level(100), 0.8f);
+  EXPECT_EQ(d.audio.level(101), 0.5f);
+  EXPECT_FALSE(d.store.text);
 }
 
 // After the exit request (the session's end, the window closed) the page may still ask to duck in

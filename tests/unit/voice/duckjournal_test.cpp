@@ -11,8 +11,8 @@ const std::vector<duckEntry> kSample = {
     // A real identifier: a device part, "|", the program's path with spaces, and "%b".
     {"{0.0.0.00000000}.{5f2c}|\\Device\\HarddiskVolume3\\Program Files (x86)\\Game\\game.exe%b{00000000-0000}",
      "game.exe", 0.8f, 0.8f * 0.7f, 1'750'000'000},
-    {"music", "", 1.0f, 0.0f, 0},  // a program whose name could not be read; silenced by 100
-    {"odd\nname\r\t%41", "m\xC3\xBCsik.exe", 0.1f, std::bit_cast<float>(1u), 42},  // the smallest level
+    {"music", "", 1.0f, 0.0f, 0, "4242.133000000000000000"},  // a name that could not be read; silenced by 100
+    {"odd\nname\r\t%41", "m\xC3\xBCsik.exe", 0.1f, std::bit_cast<float>(1u), 42, "odd owner%"},  // the smallest level
 };
 
 TEST(DuckJournalFormat, RoundTripsEveryFieldExactly) {
@@ -59,6 +59,7 @@ TEST(DuckJournalFormat, EntriesOutsideTheirRangesAreRefused) {
     return body + "end 1 " + sum + "\n";
   };
   EXPECT_TRUE(parseDuckJournal(withLine("3f000000 3e800000 7 a.exe id")));  // the sealing above is right
+  EXPECT_EQ(parseDuckJournal(withLine("3f000000 3e800000 7 a.exe id 12.34%20")).value().at(0).owner, "12.34 ");
   for (const char* line : {
            "3f800001 3e800000 7 a.exe id",   // above 1.0
            "bf000000 3e800000 7 a.exe id",   // negative
@@ -68,7 +69,9 @@ TEST(DuckJournalFormat, EntriesOutsideTheirRangesAreRefused) {
            "3f000000 3e800000 -7 a.exe id",  // a time before 1970
            "3f000000 3e800000 7 a.exe ",     // no identifier
            "3f000000 3e800000 7 a.exe id%4", // a cut escape
-           "3f000000 3e800000 7 a.exe id x", // six fields
+           "3f000000 3e800000 7 a.exe id ",  // an owner field, empty: an empty one is left out
+           "3f000000 3e800000 7 a.exe id 1%", // a cut escape in the owner
+           "3f000000 3e800000 7 a.exe id 1.2 x",  // seven fields
            "3f000000 3e800000 7 a.exe",      // four
        })
     EXPECT_FALSE(parseDuckJournal(withLine(line))) << line;
@@ -91,6 +94,28 @@ TEST(DuckJournalPlace, OneLockNamePerJournalFile) {
   EXPECT_EQ(duckJournalKey("C:\\Users\\A\\x.txt"), duckJournalKey("c:\\users\\a\\X.TXT"));
   EXPECT_NE(duckJournalKey("C:\\Users\\A\\x.txt"), duckJournalKey("C:\\Users\\B\\x.txt"));
   EXPECT_EQ(duckJournalKey("x").size(), 8u);
+}
+
+// What the uninstall notice names from the entries the last replay kept: each program once,
+// however its name is cased, in the journal's order; an entry without a name adds nothing.
+TEST(DuckProgramsLeft, EachProgramOnceInTheJournalsOrder) {
+  auto entry = [](std::string id, std::string exe) { return duckEntry{std::move(id), std::move(exe), 0.8f, 0.4f, 1}; };
+  const struct {
+    const char* what;
+    std::vector<duckEntry> entries;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"nothing left", {}, {}},
+      {"one", {entry("g", "game.exe")}, {"game.exe"}},
+      {"two sessions of one program (two devices, or two copies of it)",
+       {entry("g1", "game.exe"), entry("g2", "game.exe")}, {"game.exe"}},
+      {"the same program written in another case", {entry("g1", "Game.exe"), entry("g2", "GAME.EXE")}, {"Game.exe"}},
+      {"order kept, not sorted", {entry("z", "zeta.exe"), entry("a", "alpha.exe"), entry("z2", "zeta.exe")},
+       {"zeta.exe", "alpha.exe"}},
+      {"a name that could not be read", {entry("m", ""), entry("g", "game.exe")}, {"game.exe"}},
+      {"names beyond ASCII are kept as written", {entry("m", "m\xC3\xBCsik.exe")}, {"m\xC3\xBCsik.exe"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(duckProgramsLeft(c.entries), c.named) << c.what;
 }
 
 }  // namespace

@@ -193,6 +193,37 @@ class InstallTest : public ::testing::Test {
     removeShortcuts();
   }
 
+  // A running installed copy: the probe placed at the installed path and started.
+  struct Running {
+    unique_handle process;
+    HWND window = nullptr;
+  };
+  Running startRunningCopy(const std::string& mode) {
+    createFolder(folder).value();
+    EXPECT_TRUE(CopyFileW(wide(toolPath("install_running_copy.exe")).c_str(), wide(exe).c_str(), FALSE));
+    std::wstring cmd = wide(quote(exe) + " " + mode);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    Running r;
+    if (!CreateProcessW(wide(exe).c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      ADD_FAILURE() << "cannot start the running copy";
+      return r;
+    }
+    unique_handle thread(pi.hThread);
+    r.process.reset(pi.hProcess);
+    waitFor([&] {
+      for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"BrenthollowWindow", nullptr));) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == pi.dwProcessId) r.window = w;
+      }
+      return r.window != nullptr;
+    });
+    EXPECT_TRUE(r.window) << "the running copy shows no window";
+    return r;
+  }
+
   // The installation's shortcuts in the user's Start menu programs folder and on the desktop.
   static std::string programsShortcut() { return joinPath(programsFolder(), "Brenthollow.lnk"); }
   static std::string desktopShortcut() { return joinPath(desktopFolder(), "Brenthollow.lnk"); }

@@ -37,6 +37,7 @@ TEST_F(Uninstall, AnsweredYesRemovesEverything) {
       stopsBefore = callsOf("powershell.exe").size();
       folderThen = fileExists(exe);
       askedDoneBefore = probe.boxes().size() > 1;
+      return std::vector<std::string>{};
     });
     boxes = probe.boxes();
   }
@@ -66,6 +67,28 @@ TEST_F(Uninstall, AnsweredYesRemovesEverything) {
   EXPECT_TRUE(fileExists(exe));
   EXPECT_TRUE(waitFor([&] { return !fileExists(folder); }, 15000)) << "the installation folder is still there";
   EXPECT_TRUE(fileExists(local));
+}
+
+// A running copy is asked to quit, as an installation asks it, before anything is acted on: the
+// stop script would end it without a word, and its audio would stay lowered. The programs the hook
+// could not give their level back are named in the notice, each on a line of its own.
+TEST_F(Uninstall, RunningCopyIsAskedToQuitAndTheNoticeNamesWhatStaysLowered) {
+  Running copy = startRunningCopy("");
+  ASSERT_TRUE(copy.process);
+  DWORD atHook = 0;
+  std::vector<SeenBox> boxes;
+  {
+    BoxAnswerer probe(IDYES);
+    uninstall([&] {
+      GetExitCodeProcess(copy.process.get(), &atHook);
+      return std::vector<std::string>{"game.exe", "m\xC3\xBCsik.exe"};
+    });
+    boxes = probe.boxes();
+  }
+  EXPECT_EQ(atHook, 7u) << (atHook == STILL_ACTIVE ? "still running" : "not asked: ended") << " when the hook ran";
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, tr("done") + "\n\n" + tr("lowered") + "\ngame.exe\nm\xC3\xBCsik.exe");
+  EXPECT_TRUE(waitFor([&] { return !fileExists(folder); }, 15000)) << "the installation folder is still there";
 }
 
 // A stop script that never ends is ended at its limit; the registry entries still go, and the
@@ -152,7 +175,10 @@ TEST_F(Uninstall, AppsEntryLeftIsNamedAndKeepsTheFolder) {
 TEST_F(Uninstall, AnsweredNoChangesNothing) {
   {
     BoxAnswerer probe(IDNO);
-    uninstall([] { ADD_FAILURE() << "acted on a declined uninstall"; });
+    uninstall([] {
+      ADD_FAILURE() << "acted on a declined uninstall";
+      return std::vector<std::string>{};
+    });
     auto boxes = probe.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, tr("ask"));

@@ -4,8 +4,10 @@
 // user's levels as they were.
 #include "../host/fixture.h"
 #include "../tools/fake-audio/fakeaudio.h"
+#include "base/messages.h"
 #include "voice/duck_testing.h"
 #include "voice/duckjournal.h"
+#include "voice/voice_win.h"
 
 namespace bh::test {
 namespace {
@@ -108,6 +110,15 @@ class ProgramDuck : public ::testing::Test {
     long made = -1, freed = -2, over = -1;
     std::sscanf(line[0].c_str(), "made %ld freed %ld overreleased %ld", &made, &freed, &over);
     return made > 0 && made == freed && over == 0;
+  }
+  // Waits until the replay at start has looked at the sessions and written back what it keeps
+  // (under the journal's lock, which this takes after it).
+  void waitForReplay() {
+    ASSERT_TRUE(waitFor([&] { return allReleased(); }, 10000)) << "the replay at start did not look";
+    auto store = duckFileStore(journalPath);
+    duckJournal shared(*store);
+    duckJournal::hold after(shared);
+    EXPECT_TRUE(after);
   }
   void terminateProgram() {
     DWORD pid = 0;
@@ -282,14 +293,7 @@ TEST_F(ProgramDuck, LevelsOnAHeadsetAwayForDaysComeBackWithIt) {
 
   deleteFile(joinPath(audio, "objects.txt"));
   start();
-  ASSERT_TRUE(waitFor([&] { return allReleased(); }, 10000)) << "the replay at start did not look";
-  // It writes back what it keeps under the journal's lock, which the end below waits for.
-  {
-    auto store = duckFileStore(journalPath);
-    duckJournal shared(*store);
-    duckJournal::hold after(shared);
-    EXPECT_TRUE(after);
-  }
+  waitForReplay();
   procs.pop_back();  // ended where it stands
   EXPECT_EQ(journal(), entries) << "an entry of a device away was dropped";
   EXPECT_EQ(level(kGame), 0.8f * 0.7f);
@@ -340,6 +344,88 @@ TEST_F(ProgramDuck, NoDuckAfterTheSessionHasEnded) {
   EXPECT_EQ(procs.back().wait(10000), 0);
   EXPECT_EQ(level(kGame), 0.8f);
   EXPECT_FALSE(fileExists(journalPath));
+}
+
+// Uninstalled while ducked, after the game has quit. The running copy is asked to quit and puts
+// back the music it lowered; the uninstaller puts back what the journal still holds for a program
+// that runs (the radio, left lowered by a copy that was ended); the game is not running, so its
+// level cannot be set, and the notice names it. Then the folder goes, journal and all.
+TEST_F(ProgramDuck, UninstallWhileDuckedPutsBackWhatItCanAndNamesTheRest) {
+  const std::string radio = kMusic + "radio";
+  script({{kGame, startGame("game.exe"), 0.8f}, {kMusic, startGame("music.exe"), 0.5f}});
+  Proc& copy = start();
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kGame) == 0.8f * 0.7f && level(kMusic) == 0.5f * 0.7f; }, 10000));
+  TerminateProcess(games[0].hProcess, 0);
+  WaitForSingleObject(games[0].hProcess, 5000);
+  change(kGame, [](fakeaudio::session& s) { s.expired = true; });
+  {
+    auto st = fakeaudio::load();
+    st.sessions.push_back({radio, startGame("radio.exe"), 0.3f});
+    fakeaudio::save(st);
+    auto store = duckFileStore(journalPath);
+    duckJournal shared(*store);
+    duckJournal::hold held(shared);
+    ASSERT_TRUE(held);
+    auto entries = shared.read().entries;
+    ASSERT_EQ(entries.size(), 2u);
+    entries.push_back({radio, "radio.exe", 0.6f, 0.3f, 1'750'000'000});
+    ASSERT_TRUE(shared.write(entries));
+  }
+
+  std::vector<SeenBox> boxes;
+  {
+    BoxAnswerer probe(IDYES);
+    auto env = stage.env();
+    env.push_back("BH_FAKE_AUDIO=" + audio);
+    auto r = run(stage.exe, lineFor(stage.exe, "--uninstall"), env, 120000);
+    EXPECT_TRUE(r.finished) << r.error;
+    boxes = probe.boxes();
+  }
+  EXPECT_FALSE(copy.running()) << "the running copy outlived the uninstaller";
+  EXPECT_EQ(level(kMusic), 0.5f);
+  EXPECT_EQ(level(radio), 0.6f);
+  EXPECT_EQ(level(kGame), 0.8f * 0.7f);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, tr("done") + "\n\n" + tr("lowered") + "\ngame.exe");
+  EXPECT_TRUE(waitFor([&] { return !fileExists(stage.base); }, 15000)) << "the installation folder is still there";
+}
+
+// Two copies share the journal: this one starts while another copy, shutting down, still holds
+// the game lowered (a stand-in process plays that copy, named in its entry the way the program
+// names itself). The replay at start and this copy's duck leave the game to it: not put back
+// under it, not lowered again. Once that copy has ended without putting it back, the next duck
+// puts the game back first and lowers it from its own level.
+TEST_F(ProgramDuck, TwoCopiesLeaveEachOthersDucksAlone) {
+  const float low = 0.8f * 0.7f;
+  script({{kGame, startGame("game.exe"), low}, {kMusic, startGame("music.exe"), 0.5f}});
+  DWORD other = startGame("other-copy.exe");
+  const duckEntry theirs{kGame, "game.exe", 0.8f, low, 1'750'000'000, duckOwner(other)};
+  ASSERT_FALSE(theirs.owner.empty());
+  createFolder(stage.base).value();
+  writeFile(journalPath, duckJournalText({theirs})).value();
+  deleteFile(joinPath(audio, "objects.txt"));
+  start();
+  waitForReplay();
+  EXPECT_EQ(level(kGame), low) << "put back under the copy that lowered it";
+  EXPECT_EQ(journal(), std::vector<duckEntry>{theirs});
+
+  toVoice();
+  fromVoice("duck:30");
+  ASSERT_TRUE(waitFor([&] { return level(kMusic) == 0.5f * 0.7f; }, 10000));
+  EXPECT_EQ(level(kGame), low) << "lowered again under the other copy";
+  fromVoice("duck:0");
+  EXPECT_TRUE(waitFor([&] { return level(kMusic) == 0.5f && journal() == std::vector<duckEntry>{theirs}; }, 10000));
+  EXPECT_EQ(level(kGame), low);
+
+  TerminateProcess(games.back().hProcess, 0);
+  ASSERT_EQ(WaitForSingleObject(games.back().hProcess, 5000), WAIT_OBJECT_0);
+  fromVoice("duck:20");
+  ASSERT_TRUE(waitFor([&] { return level(kMusic) == 0.5f * 0.8f; }, 10000));
+  EXPECT_EQ(level(kGame), 0.8f * 0.8f) << "lowered from a lowered level";
+  fromVoice("duck:0");
+  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f && level(kMusic) == 0.5f && !fileExists(journalPath); }, 10000));
 }
 
 }  // namespace
