@@ -25,7 +25,13 @@ foreach(name IN LISTS subs)
   if(tests)
     add_executable(win_${name} ${tests})
     target_link_libraries(win_${name} PRIVATE bh_${name}_win gtest_main gmock)
-    set_target_properties(win_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR})
+    # The test programs are built for every run and run for seconds: one compilation each (a
+    # unity build, so the files' shared templates are instantiated once), and the test code itself
+    # optimised lightly (not -O0: MinGW's libstdc++ then clashes with an out-of-line
+    # type_info::operator==). The product code they test comes from the libraries, built as they ship.
+    set_target_properties(win_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR}
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    target_compile_options(win_${name} PRIVATE -O1)
     add_dependencies(win_${name} Brenthollow)
     if(NOT pch_owner)
       target_precompile_headers(win_${name} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <expected> <functional>
@@ -37,12 +43,15 @@ foreach(name IN LISTS subs)
   endif()
 endforeach()
 
+# The probes and stand-ins run in every test; light optimisation is enough for them.
+set(BH_TOOL_OPT -O1)
 file(GLOB tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/tools/*.cpp)
 foreach(f IN LISTS tools)
   get_filename_component(n ${f} NAME_WE)
   add_executable(${n} ${f})
   target_link_libraries(${n} PRIVATE bh_startup_win)
   target_link_options(${n} PRIVATE -municode)
+  target_compile_options(${n} PRIVATE ${BH_TOOL_OPT})
   set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR}/tools)
 endforeach()
 

@@ -6,6 +6,7 @@ set_target_properties(webview2_standin PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR}/tools)
 target_link_libraries(webview2_standin PRIVATE user32 gdi32 ole32)
 target_link_options(webview2_standin PRIVATE -static)
+target_compile_options(webview2_standin PRIVATE ${BH_TOOL_OPT})
 
 # The fake Core Audio device enumerator: fake_audio.dll, registered by the ducking tests as the
 # user's class for MMDeviceEnumerator.
@@ -13,3 +14,4 @@ add_library(fake_audio SHARED ${CMAKE_SOURCE_DIR}/tests/win/tools/fake-audio/dll
 set_target_properties(fake_audio PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR}/tools)
 target_link_libraries(fake_audio PRIVATE ole32 uuid)
 target_link_options(fake_audio PRIVATE -static)
+target_compile_options(fake_audio PRIVATE ${BH_TOOL_OPT})

@@ -9,7 +9,7 @@
 namespace bh::test {
 namespace {
 
-const std::string kVoice = "https://voice.example/g/1/voice?app=1";
+const std::string kKeysVoice = "https://voice.example/g/1/voice?app=1";
 
 // A plain top-level window with its own message loop. Posted kFront, its thread asks for the
 // foreground; posted kGive, it hands the foreground to another window, as the program in front
@@ -74,8 +74,8 @@ class ProgramKeys : public ::testing::Test {
     copyFileTo(programPath(), stage.exe);
     program = Proc(stage.exe, "", stage.env());
     ASSERT_TRUE(stage.waitLogged("commit " + stage.launcher()));
-    stage.standIn("message " + stage.launcher() + " open:" + kVoice);
-    ASSERT_TRUE(stage.waitLogged("commit " + kVoice));
+    stage.standIn("message " + stage.launcher() + " open:" + kKeysVoice);
+    ASSERT_TRUE(stage.waitLogged("commit " + kKeysVoice));
   }
   void TearDown() override {
     stage.standIn("message " + stage.launcher() + " quit");
@@ -118,14 +118,14 @@ TEST_F(ProgramKeys, KeysTypedInAnotherProgramAreNeverCaptured) {
   SetForegroundWindow(ours);
   ASSERT_TRUE(inFront(ours)) << "the program's window never came to the front";
 
-  stage.standIn("message " + kVoice + " key-capture");
+  stage.standIn("message " + kKeysVoice + " key-capture");
   other.front();
   ASSERT_TRUE(inFront(other.window())) << "Wine gave the test's window no foreground";
   ASSERT_TRUE(waitFor([&] { return !captures().empty(); }, 10000)) << "the waiting capture was not ended";
   EXPECT_EQ(captures(), std::vector<std::string>{"key-cap:0:"});
 
   // Asked again behind the other program's window (the page's script may do so at any time).
-  stage.standIn("message " + kVoice + " key-capture");
+  stage.standIn("message " + kKeysVoice + " key-capture");
   // Nothing is to come, and no event says so: five presses held 150 ms each, while the monitor
   // reads every 15 ms.
   EXPECT_FALSE(pressUntilCaptured('Q', 5)) << captures().back();
