@@ -30,6 +30,7 @@
 namespace {
 
 const std::string kLauncher = "file:///C:/Users/u/AppData/Local/Brenthollow/app/index.html";
+const std::string kSetup = "file:///C:/Users/u/AppData/Local/Temp/BrenthollowSetup/setup.html";
 
 bool isFile(const std::string& a) {
   return a.size() >= 5 && (a.compare(0, 5, "file:") == 0 || a.compare(0, 5, "FILE:") == 0);
@@ -45,7 +46,7 @@ struct Known {
 };
 const std::vector<Known> kPool = {
     {kLauncher, "", false, true},
-    {"file:///C:/Users/u/AppData/Local/Temp/BrenthollowSetup/setup.html", "", false, true},
+    {kSetup, "", false, true},
     {"https://panel.example/g/1/voice?app=1", "https://panel.example", true, false},
     {"https://panel.example/g/1/voice", "https://panel.example", true, false},
     {"http://panel.example/g/1/voice?app=1", "", false, false},
@@ -142,6 +143,14 @@ struct Checker {
     if (local) {
       // The program's pages are file addresses and never get device permissions.
       if (granted) std::abort();
+      // Nothing speaks for the program while the runtime's error page is on top; otherwise, of
+      // the files this account names, only its two installed pages do. (An input's own file
+      // texts may spell those pages otherwise; their reading has table tests of its own.)
+      bool pooled = &k >= kPool.data() && &k < kPool.data() + kPool.size();
+      bh::Sender want = bh::Sender::untrusted;
+      if (!a.topError && address == kLauncher) want = bh::Sender::page;
+      if (!a.topError && address == kSetup) want = bh::Sender::setupPage;
+      if ((pooled || a.topError) && from != want) std::abort();
       return;
     }
     bool want = a.trusted(k.origin);
