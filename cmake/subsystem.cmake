@@ -55,6 +55,12 @@ function(bh_subsystem name)
     add_library(bh_${name} STATIC ${portable})
     target_include_directories(bh_${name} PUBLIC ${root})
     target_link_libraries(bh_${name} PUBLIC ${deps})
+    if(BH_FUZZ)
+      # The fuzz targets are steered by coverage of the code they drive, not only of their own
+      # file. The unit tests of the same tree link these libraries too; the sanitizer runtime
+      # answers the coverage hooks there.
+      target_compile_options(bh_${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
   else()
     add_library(bh_${name} INTERFACE)
     target_include_directories(bh_${name} INTERFACE ${root})
