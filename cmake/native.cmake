@@ -19,9 +19,11 @@ foreach(name IN LISTS subs)
     target_link_libraries(unit_${name} PRIVATE bh_${name} bh_web GTest::gtest_main GTest::gmock)
     target_compile_definitions(unit_${name} PRIVATE BH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # One compilation per test program (a unity build): its files share the same templates and
-    # headers, which each file otherwise instantiates and optimises again.
+    # headers, which each file otherwise instantiates again. The test code itself is not
+    # optimised; the libraries under test are built as the tree's flags say.
     set_target_properties(unit_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    target_compile_options(unit_${name} PRIVATE -O0)
     if(NOT pch_owner)
       target_precompile_headers(unit_${name} PRIVATE ${BH_TEST_PCH})
       set(pch_owner unit_${name})
