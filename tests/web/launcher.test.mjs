@@ -45,6 +45,15 @@ const onVoice = (p) => p.page.url().startsWith('https:');
 // The document's own address: a history.replaceState reaches Playwright's page.url() only later.
 const address = (p) => p.page.evaluate(() => location.href);
 
+// Reloads the launcher from within the document the test has just checked, so the reload can
+// only be of that document (never of a page the view was leaving a moment before).
+async function reload(page) {
+  const loaded = page.waitForEvent('load');
+  await page.evaluate(() => { setTimeout(() => location.reload()); });
+  await loaded;
+  await settle(page);
+}
+
 // The voice page leaves a name in the window's name and sends the view back.
 async function handBack(p, value) {
   await p.page.evaluate((v) => { window.name = v; history.back(); }, value);
@@ -192,9 +201,9 @@ test('the default name takes the language active when it was added, and keeps it
   await p.page.goBack();
   await settle(p.page);
   assert.deepEqual(await p.cards(), ['Serveur #7 · cs.example.org']);
+  assert.equal(await address(p), p.url, 'back on the launcher');
   await p.page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'language', { get: () => 'de-AT' }));
-  await p.page.reload();
-  await settle(p.page);
+  await reload(p.page);
   assert.equal(await p.page.getAttribute('html', 'lang'), 'de');
   assert.equal(await p.page.textContent('h1'), 'Deine Voice-Server');
   assert.deepEqual(await p.cards(), ['Serveur #7 · cs.example.org']);
@@ -229,8 +238,7 @@ test('names handed back by the voice page', async () => {
     ['other:' + JSON.stringify({ u: C, n: 'x' }), ['<img src=x onerror="window.__pwned=1">'], 'other:' + JSON.stringify({ u: C, n: 'x' })],
   ]) {
     await p.page.evaluate((v) => { window.name = v; }, name);
-    await p.page.reload();
-    await settle(p.page);
+    await reload(p.page);
     assert.deepEqual(await p.cards(), cards, name);
     assert.equal(await p.page.evaluate(() => window.name), windowNameAfter, name);
   }
@@ -251,8 +259,7 @@ test('card colours are stable per base link; initials fall back to "?"', async (
   assert.equal(first[1][0], '?');
   assert.ok(first[0][1].includes(rgb(expected(A))), first[0][1]);
   assert.ok(first[1][1].includes(rgb(expected(B))), first[1][1]);
-  await p.page.reload();
-  await settle(p.page);
+  await reload(p.page);
   assert.deepEqual(await shown(), first);
   const got = await p.page.evaluate(() => [
     color('https://a.example/g/1/voice') === color('https://a.example/g/1/voice'),
@@ -272,8 +279,7 @@ test('"open" and "welcome" in the fragment, and the address loses them', async (
   assert.equal(await w.page.isVisible('#welcome'), true);
   assert.equal(await w.page.textContent('#welcome [data-t]'), 'Brenthollow is installed. You will find it on your desktop and in the Start menu.');
   assert.equal(await address(w), w.url);
-  await w.page.reload();
-  await settle(w.page);
+  await reload(w.page);
   assert.equal(await w.page.isVisible('#welcome'), false);
   await w.context.close();
 
@@ -466,8 +472,7 @@ test('a name handed back by a page of another server is ignored', async () => {
   assert.deepEqual(await p.cards(), ['Owls', 'FragZone']);
   await p.page.evaluate(() => localStorage.setItem('zrk.auto', '0'));
   await p.page.evaluate((v) => { window.name = v; }, 'zrk:' + JSON.stringify({ u: C, n: 'Evil' }));
-  await p.page.reload();
-  await settle(p.page);
+  await reload(p.page);
   assert.deepEqual(await p.cards(), ['Owls', 'FragZone']);
   assert.equal(await p.page.evaluate(() => window.name), '');
   await p.context.close();
