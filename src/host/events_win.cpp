@@ -34,8 +34,9 @@ bool popupFeatures(IUnknown* args) {
   return position || size;
 }
 
-// The navigation's kind (NavigationStarting args 3); a runtime too old to tell reports every
-// navigation as a new document.
+// The navigation's kind (NavigationStarting args 3, runtime 1.0.1901.177 and later:
+// learn.microsoft.com/microsoft-edge/webview2/reference/win32/icorewebview2navigationstartingeventargs3);
+// a runtime too old to tell reports every navigation as a new document.
 NavKind navigationKindOf(IUnknown* args) {
   com_ptr<IUnknown> args3 = queryInterface(args, wv::iidNavigationStartingArgs3);
   int kind = int(NavKind::newDocument);
@@ -179,7 +180,8 @@ uintptr_t onNavigationStarting(appWin& w, IUnknown* args) {
   return S_OK;
 }
 
-// FrameNavigationStarting, on a runtime without the external-scheme event (ICoreWebView2_18):
+// FrameNavigationStarting (learn.microsoft.com/microsoft-edge/webview2/reference/win32/icorewebview2,
+// add_FrameNavigationStarting), on a runtime without the external-scheme event (ICoreWebView2_18):
 // there a frame's link to another program goes straight to the runtime's own "open this app?"
 // dialog. The event does not say which frame asked, and nothing unknown is trusted, so such a
 // link is cancelled and opens nothing. A frame's web navigations never move trust.

@@ -77,7 +77,8 @@ bool stripClick(appWin& w, HWND hwnd, LPARAM lParam) {
 }
 
 // The edges of a monitor with an auto-hiding taskbar. Each edge is asked on its own: a taskbar
-// that is set to hide reports itself only on the edge it hides on.
+// that is set to hide reports itself only on the edge it hides on
+// (learn.microsoft.com/windows/win32/shell/abm-getautohidebarex).
 unsigned autoHideEdges(HMONITOR monitor) {
   APPBARDATA state{};
   state.cbSize = sizeof state;

@@ -231,8 +231,10 @@ ovPic gpAvatar(std::string_view bytes) {
   if (!stream) return nullptr;
   gpBitmap source;
   if (GP(GdipCreateBitmapFromStream, stream.get(), source.put()) != Ok || !source) return nullptr;
-  // GDI+ does not apply the EXIF orientation: a phone photo stands as its camera's sensor saw it
-  // until it is turned here, before the crop takes its square.
+  // GDI+ does not apply the EXIF orientation (PropertyTagOrientation, 0x0112, is only reported:
+  // learn.microsoft.com/windows/win32/gdiplus/-gdiplus-constant-property-item-descriptions): a
+  // phone photo stands as its camera's sensor saw it until it is turned here, before the crop
+  // takes its square.
   ovTurn turn = ovOrientationTurn(claimed->orientation);
   if (turn != ovTurn{} &&
       GP(GdipImageRotateFlip, source.get(), RotateFlipType(turn.quarters + (turn.mirror ? 4 : 0))) != Ok)

@@ -23,8 +23,9 @@ HWND gameWindow() {
 bool gameFront() {
   HWND w = gameWindow();
   if (!w) return false;
-  // The game is another process's window: let that process (and no other) take the foreground,
-  // and when the system still refuses, switch to it as Alt+Tab would.
+  // The game is another process's window: let that process (and no other) take the foreground
+  // (learn.microsoft.com/windows/win32/api/winuser/nf-winuser-allowsetforegroundwindow), and when
+  // the system still refuses, switch to it as Alt+Tab would.
   DWORD game = 0;
   GetWindowThreadProcessId(w, &game);
   if (game) AllowSetForegroundWindow(game);
