@@ -24,7 +24,7 @@ foreach(name IN LISTS subs)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/${name}/*.cpp)
   if(tests)
     add_executable(win_${name} ${tests})
-    target_link_libraries(win_${name} PRIVATE bh_${name}_win gtest_main gmock)
+    target_link_libraries(win_${name} PRIVATE bh_${name}_win gtest_main)
     # The test programs are built for every run and run for seconds: one compilation each (a
     # unity build, so the files' shared templates are instantiated once), and the test code itself
     # optimised lightly (not -O0: MinGW's libstdc++ then clashes with an out-of-line
@@ -44,11 +44,20 @@ foreach(name IN LISTS subs)
 endforeach()
 
 # The probes and stand-ins run in every test; light optimisation is enough for them.
+# The benchmarks among the tools measure and test nothing: they are built only when asked for
+# (`cmake --build build/win --target win_benches`), not by every test run.
 set(BH_TOOL_OPT -O1)
+set(BH_WIN_BENCHES host_bench host_floor keys_timing overlay_bench)
+add_custom_target(win_benches)
 file(GLOB tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/tools/*.cpp)
 foreach(f IN LISTS tools)
   get_filename_component(n ${f} NAME_WE)
-  add_executable(${n} ${f})
+  if(n IN_LIST BH_WIN_BENCHES)
+    add_executable(${n} EXCLUDE_FROM_ALL ${f})
+    add_dependencies(win_benches ${n})
+  else()
+    add_executable(${n} ${f})
+  endif()
   target_link_libraries(${n} PRIVATE bh_startup_win)
   target_link_options(${n} PRIVATE -municode)
   target_compile_options(${n} PRIVATE ${BH_TOOL_OPT})
