@@ -81,6 +81,16 @@ struct Stage {
   bool waitLogged(const std::string& text, int timeoutMs = 10000) const {
     return waitFor([&] { return logged(text); }, timeoutMs);
   }
+  std::size_t timesLogged(const std::string& text) const {
+    std::size_t n = 0;
+    for (auto& l : log()) n += l.text == text;
+    return n;
+  }
+  // For a step that logs what an earlier step logged too (a second visit to one page): waits until
+  // `text` has been logged more than `before` times.
+  bool waitLoggedAgain(const std::string& text, std::size_t before, int timeoutMs = 10000) const {
+    return waitFor([&] { return timesLogged(text) > before; }, timeoutMs);
+  }
   std::vector<std::string> env() const {
     return {"LOCALAPPDATA=" + local, "ProgramFiles=" + (dir / "pf"), "ProgramFiles(x86)=" + (dir / "pf")};
   }

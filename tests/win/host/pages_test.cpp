@@ -76,9 +76,11 @@ class Pages : public ::testing::Test {
   // server redirects to).
   bool openFromLauncher(const std::string& hops) {
     std::string first = hops.substr(0, hops.find(' '));
+    std::string commit = "commit " + hops.substr(hops.rfind(' ') + 1);
+    std::size_t before = stage.timesLogged(commit);  // an earlier visit's commit does not count
     if (first != hops) stage.standIn("redirect " + hops);
     stage.standIn("message " + stage.launcher() + " open:" + first);
-    return stage.waitLogged("commit " + hops.substr(hops.rfind(' ') + 1));
+    return stage.waitLoggedAgain(commit, before);
   }
   // The voice page asks for the overlay with one speaker; true once it shows.
   bool showOverlayFrom(const std::string& voice) {

@@ -93,9 +93,11 @@ class ProgramDuck : public ::testing::Test {
     return procs.back();
   }
   // The launcher page asks for the server, and the program opens it.
+  // Waits for this visit's commit, not an earlier visit's.
   void toVoice() {
+    std::size_t before = stage.timesLogged("commit " + kVoice);
     stage.standIn("message " + stage.launcher() + " open:" + kVoice);
-    ASSERT_TRUE(stage.waitLogged("commit " + kVoice));
+    ASSERT_TRUE(stage.waitLoggedAgain("commit " + kVoice, before));
   }
   void fromVoice(const std::string& text) { stage.standIn("message " + kVoice + " " + text); }
   std::vector<duckEntry> journal() {
