@@ -325,6 +325,7 @@ test('automatic opening of the last server: on, off, after deleting it, not afte
   await p.go();
   assert.equal(onVoice(p), false, 'once in a window');
   assert.equal(p.voice.length, 1);
+  assert.deepEqual(await p.cards(), ['FragZone', 'Night Owls'], 'the list shows anew');
 
   // Turned off with the switch: a fresh start shows the list.
   await p.page.click('.switch');
