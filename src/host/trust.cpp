@@ -89,18 +89,21 @@ std::string httpsOrigin(std::string_view address) {
   // The authority alone: it ends at the first "/", "?" or "#" (a "\" too, as browsers read it).
   std::string_view rest = address.substr(8);
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
-  std::string host;
-  if (plainAuthority(authority)) {
-    host = asciiLower(authority);  // a plain name and port read as the parser would read them
-  } else {
-    auto u = parseUrl("https://" + std::string(authority));
+  // Written in one string: every event asks for the origin of its document.
+  std::string origin = "https://";
+  constexpr std::size_t hostAt = 8;
+  origin += authority;
+  // A plain name and port reads as the parser would read it; anything else is left to the parser.
+  if (!plainAuthority(authority)) {
+    auto u = parseUrl(origin);
     if (!u || u->scheme != "https" || u->host.empty()) return {};
-    host = asciiLower(u->host);
+    origin.replace(hostAt, std::string::npos, u->host);
   }
-  if (host.ends_with(":443")) host.resize(host.size() - 4);
-  if (host.ends_with(':')) host.pop_back();
-  if (host.empty() || host.front() == ':') return {};
-  return "https://" + host;
+  for (std::size_t i = hostAt; i < origin.size(); ++i) origin[i] = lowerAscii(origin[i]);
+  if (origin.ends_with(":443")) origin.resize(origin.size() - 4);
+  if (origin.ends_with(':')) origin.pop_back();
+  if (origin.size() == hostAt || origin[hostAt] == ':') return {};
+  return origin;
 }
 
 std::string displayHost(std::string_view address) {
@@ -150,8 +153,8 @@ const PageTrust::LocalFacts& PageTrust::localFacts(std::string_view address) con
   // The launcher's address comes up again and again (each event, each message): read it once.
   for (const LocalFacts& m : memo_)
     if (m.address == address && !address.empty()) return m;
-  // The newer entry stays; the older one is read anew.
-  std::swap(memo_[0], memo_[1]);
+  // The oldest entry is read anew.
+  std::rotate(memo_.begin(), memo_.end() - 1, memo_.end());
   LocalFacts& m = memo_[0];
   m.address.assign(address);
   m.sender = Sender::untrusted;
