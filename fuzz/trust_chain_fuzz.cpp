@@ -161,7 +161,7 @@ struct Checker {
     reached = false;
     bh::routeMessage(kHello, from, routes);
     if (reached != trusted) std::abort();
-    bool topOwn = a.topError ? false : (a.trusted(a.top->origin) || a.top->path);
+    bool topOwn = !a.topError && (voiceTop || a.top->path);
     if (t.externalLaunchAllowed(address, false)) std::abort();
     if (t.externalLaunchAllowed(address, true) && !(trusted && topOwn)) std::abort();
   }

@@ -18,7 +18,9 @@ std::string asciiLower(std::string_view s) {
 
 bool equalFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  // Most texts compared are written in the same case: their bytes need no folding.
+  // Most texts compared are written in the same case: they are compared at once, and otherwise
+  // only the bytes that differ are folded.
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   return true;

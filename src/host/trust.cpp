@@ -124,11 +124,10 @@ std::string displayHost(std::string_view address) {
   return host;
 }
 
-bool isVoiceLink(std::string_view address) {
-  if (httpsOrigin(address).empty()) return false;
-  auto u = parseUrl(beforeQuery(address));
-  if (!u) return false;
-  std::string_view p = u->path;
+namespace {
+
+// The text ends as a voice link's path does: "/g/", digits, "/voice" and at most one "/".
+bool endsAsVoicePath(std::string_view p) {
   if (p.ends_with('/')) p.remove_suffix(1);
   if (!p.ends_with("/voice")) return false;
   p.remove_suffix(6);
@@ -137,6 +136,35 @@ bool isVoiceLink(std::string_view address) {
   if (digits == 0) return false;
   p.remove_suffix(digits);
   return p.ends_with("/g/");
+}
+
+// The path of an https address (up to its query or fragment) when the address is plain: a plain
+// name and port, and no escape or control byte before the query. The URL parser reads such an
+// address as written, so its path is the text after the authority; any other address is left to
+// the parser.
+std::optional<std::string_view> plainHttpsPath(std::string_view address) {
+  if (!startsWithFold(address, "https://")) return std::nullopt;
+  std::size_t end = 8;
+  for (; end < address.size(); ++end) {
+    char c = address[end];
+    if (c == '?' || c == '#') break;
+    if (c == '%' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+  }
+  std::string_view rest = address.substr(8, end - 8);
+  std::size_t slash = rest.find('/');
+  if (!plainAuthority(rest.substr(0, slash))) return std::nullopt;
+  return slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+}
+
+}  // namespace
+
+// The launcher asks for each server it opens, and each commit of a sign-in chain is asked about:
+// the plain addresses these mostly are need no parsing.
+bool isVoiceLink(std::string_view address) {
+  if (auto path = plainHttpsPath(address)) return endsAsVoicePath(*path);
+  if (httpsOrigin(address).empty()) return false;
+  auto u = parseUrl(beforeQuery(address));
+  return u && endsAsVoicePath(u->path);
 }
 
 PageTrust::PageTrust(std::string appFolder, std::string setupFolder)
