@@ -82,27 +82,36 @@ std::string_view beforeQuery(std::string_view address) {
   return address.substr(0, address.find_first_of("?#"));
 }
 
-}  // namespace
-
-std::string httpsOrigin(std::string_view address) {
-  if (!startsWithFold(address, "https://")) return {};
+// Writes the https origin of an address into `origin` (empty for anything else), in the room it
+// already has: every event asks for the origin of its document, and the trust keeps the latest.
+void writeHttpsOrigin(std::string_view address, std::string& origin) {
+  origin.clear();
+  if (!startsWithFold(address, "https://")) return;
   // The authority alone: it ends at the first "/", "?" or "#" (a "\" too, as browsers read it).
   std::string_view rest = address.substr(8);
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
-  // Written in one string: every event asks for the origin of its document.
-  std::string origin = "https://";
   constexpr std::size_t hostAt = 8;
-  origin += authority;
+  origin.assign("https://").append(authority);
   // A plain name and port reads as the parser would read it; anything else is left to the parser.
   if (!plainAuthority(authority)) {
     auto u = parseUrl(origin);
-    if (!u || u->scheme != "https" || u->host.empty()) return {};
+    if (!u || u->scheme != "https" || u->host.empty()) {
+      origin.clear();
+      return;
+    }
     origin.replace(hostAt, std::string::npos, u->host);
   }
   for (std::size_t i = hostAt; i < origin.size(); ++i) origin[i] = lowerAscii(origin[i]);
   if (origin.ends_with(":443")) origin.resize(origin.size() - 4);
   if (origin.ends_with(':')) origin.pop_back();
-  if (origin.size() == hostAt || origin[hostAt] == ':') return {};
+  if (origin.size() == hostAt || origin[hostAt] == ':') origin.clear();
+}
+
+}  // namespace
+
+std::string httpsOrigin(std::string_view address) {
+  std::string origin;
+  writeHttpsOrigin(address, origin);
   return origin;
 }
 
@@ -209,7 +218,7 @@ bool PageTrust::trustedOrigin(std::string_view address) const {
   if (topError_ || voiceOrigin_.empty()) return false;
   if (address != originAddress_ || originAddress_.empty()) {
     originAddress_.assign(address);
-    origin_ = httpsOrigin(address);
+    writeHttpsOrigin(address, origin_);
   }
   return origin_ == voiceOrigin_;
 }
@@ -290,7 +299,7 @@ void PageTrust::documentCommitted(std::string_view address, uint64_t id, bool er
   bool inChain = chain_ && id == chainNavigation_;
   chain_ = chainShowing_ = false;
   topError_ = errorPage;
-  topOrigin_ = httpsOrigin(address);
+  writeHttpsOrigin(address, topOrigin_);
   topLocalOwn_ = topOrigin_.empty() && senderAlways(address) != Sender::untrusted;
   if (errorPage) return;
   if (isLauncher(address)) {
