@@ -308,9 +308,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     checker.check(*touched);
     // What an earlier step met may change its answer later (a commit, an error page, the
-    // launcher): every distinct address met is checked again at the end.
+    // launcher): every address met is checked again at the end. The pool's addresses are
+    // distinct, so an address is known by its entry (an input's own text that repeats a pool
+    // address is merely checked twice).
     bool met = false;
-    for (std::size_t i = 0; i < seenCount; ++i) met |= seen[i]->address == touched->address;
+    for (std::size_t i = 0; i < seenCount; ++i) met |= seen[i] == touched;
     if (!met && seenCount < seen.size()) seen[seenCount++] = touched;
   }
   checker.check(*a.top);

@@ -335,9 +335,15 @@ NewWindowAction newWindowAction(const NewWindowAsk& ask) {
 }
 
 bool PageTrust::permissionAllowed(std::string_view address, int kind) const {
-  if (kind != kPermMicrophone && kind != kPermCamera && kind != kPermNotifications && kind != kPermClipboardRead)
-    return false;
-  return trustedOrigin(address) && voiceShowing();
+  switch (kind) {
+    case kPermMicrophone:
+    case kPermCamera:
+    case kPermNotifications:
+    case kPermClipboardRead:
+      return trustedOrigin(address) && voiceShowing();
+    default:
+      return false;
+  }
 }
 
 }  // namespace bh
