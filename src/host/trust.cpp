@@ -79,7 +79,7 @@ bool plainAuthority(std::string_view a) {
 
 // The address up to its query or fragment: what a voice link's path is read from.
 std::string_view beforeQuery(std::string_view address) {
-  return address.substr(0, address.find_first_of("?#"));
+  return address.substr(0, std::min(address.find('?'), address.find('#')));
 }
 
 // Writes the https origin of an address into `origin` (empty for anything else), in the room it
@@ -153,13 +153,9 @@ bool endsAsVoicePath(std::string_view p) {
 // the parser.
 std::optional<std::string_view> plainHttpsPath(std::string_view address) {
   if (!startsWithFold(address, "https://")) return std::nullopt;
-  std::size_t end = 8;
-  for (; end < address.size(); ++end) {
-    char c = address[end];
-    if (c == '?' || c == '#') break;
-    if (c == '%' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
-  }
-  std::string_view rest = address.substr(8, end - 8);
+  std::string_view rest = beforeQuery(address).substr(8);
+  if (rest.find('%') != std::string_view::npos) return std::nullopt;
+  if (std::ranges::any_of(rest, [](unsigned char c) { return c < 0x20 || c == 0x7F; })) return std::nullopt;
   std::size_t slash = rest.find('/');
   if (!plainAuthority(rest.substr(0, slash))) return std::nullopt;
   return slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
