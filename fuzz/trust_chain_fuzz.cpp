@@ -31,6 +31,7 @@ namespace {
 
 const std::string kLauncher = "file:///C:/Users/u/AppData/Local/Brenthollow/app/index.html";
 const std::string kSetup = "file:///C:/Users/u/AppData/Local/Temp/BrenthollowSetup/setup.html";
+const std::string kHello = "keys-hello";
 
 bool isFile(const std::string& a) {
   return a.size() >= 5 && (a.compare(0, 5, "file:") == 0 || a.compare(0, 5, "FILE:") == 0);
@@ -119,7 +120,6 @@ struct Reaching final : bh::FeatureRoute {
 };
 
 struct Checker {
-  const std::string kHello = "keys-hello";
   const bh::PageTrust& t;
   const Account& a;
   bool reached = false;
