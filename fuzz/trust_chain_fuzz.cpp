@@ -31,6 +31,7 @@ namespace {
 
 const std::string kLauncher = "file:///C:/Users/u/AppData/Local/Brenthollow/app/index.html";
 const std::string kSetup = "file:///C:/Users/u/AppData/Local/Temp/BrenthollowSetup/setup.html";
+const std::string kHello = "keys-hello";
 
 bool isFile(const std::string& a) {
   return a.size() >= 5 && (a.compare(0, 5, "file:") == 0 || a.compare(0, 5, "FILE:") == 0);
@@ -158,9 +159,9 @@ struct Checker {
     if (mic != (want && voiceTop) || granted != mic) std::abort();
     // A document not trusted has none of its messages routed.
     reached = false;
-    bh::routeMessage("keys-hello", from, routes);
+    bh::routeMessage(kHello, from, routes);
     if (reached != trusted) std::abort();
-    bool topOwn = a.topError ? false : (a.trusted(a.top->origin) || a.top->path);
+    bool topOwn = !a.topError && (voiceTop || a.top->path);
     if (t.externalLaunchAllowed(address, false)) std::abort();
     if (t.externalLaunchAllowed(address, true) && !(trusted && topOwn)) std::abort();
   }
@@ -178,10 +179,13 @@ bh::NavKind kindOf(uint8_t b) {
 
 // Every sequence starts where the program starts: the launcher committed in a fresh view. That
 // state is made once and copied in for each input (a copy into the same object reuses the storage
-// of its texts).
+// of its texts). Page trust remembers the file addresses it read last; it reads the pool's here,
+// once, rather than in every input (what it answers does not depend on what it remembers).
 const bh::PageTrust& started() {
   static const bh::PageTrust t = [] {
     bh::PageTrust p("C:\\Users\\u\\AppData\\Local\\Brenthollow\\app", "C:\\Users\\u\\AppData\\Local\\Temp\\BrenthollowSetup");
+    for (const Known& k : kPool)
+      if (isFile(k.address)) (void)p.senderOf(k.address);
     p.documentCommitted(kLauncher, 1);
     return p;
   }();
@@ -193,8 +197,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bh::PageTrust t = started();
   static Account a;
   static Checker checker(t, a);
-  t = started();
-  a = Account{};
+  static std::string message;
+  // Back to the start once the input has run, not before the next: what the input made (an
+  // announced link, say) is freed within its own run. The fuzzer takes a run that ends with more
+  // allocations than frees for a possible leak and runs it again.
+  struct Restart {
+    ~Restart() {
+      t = started();
+      a = Account{};
+    }
+  } restart;
   uint64_t nextId = 2;
   uint64_t pending = 0;
   const Known* pendingAt = nullptr;
@@ -230,7 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool fromTop = r.byte() & 1;
         const Known& source = fromTop ? *a.top : r.address();
         const Known& asked = r.address();
-        auto o = t.opening(source.address, "open:" + asked.address);
+        message.assign("open:").append(asked.address);
+        auto o = t.opening(source.address, message);
         bool launcher = t.isLauncher(source.address);
         if (o.taken != launcher) std::abort();
         if (launcher) {
@@ -295,9 +308,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     checker.check(*touched);
     // What an earlier step met may change its answer later (a commit, an error page, the
-    // launcher): every distinct address met is checked again at the end.
+    // launcher): every address met is checked again at the end. The pool's addresses are
+    // distinct, so an address is known by its entry (an input's own text that repeats a pool
+    // address is merely checked twice).
     bool met = false;
-    for (std::size_t i = 0; i < seenCount; ++i) met |= seen[i]->address == touched->address;
+    for (std::size_t i = 0; i < seenCount; ++i) met |= seen[i] == touched;
     if (!met && seenCount < seen.size()) seen[seenCount++] = touched;
   }
   checker.check(*a.top);

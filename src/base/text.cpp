@@ -2,10 +2,6 @@
 
 namespace bh {
 
-namespace {
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-}  // namespace
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view trimSpace(std::string_view s) {
@@ -22,8 +18,11 @@ std::string asciiLower(std::string_view s) {
 
 bool equalFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Most texts compared are written in the same case: they are compared at once, and otherwise
+  // only the bytes that differ are folded.
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    if (a[i] != b[i] && lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   return true;
 }
 

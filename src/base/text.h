@@ -6,6 +6,7 @@
 
 namespace bh {
 
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool isSpace(char c);
 std::string_view trimSpace(std::string_view s);
 std::string asciiLower(std::string_view s);

@@ -45,21 +45,52 @@ bool shouldEscape(unsigned char c, Mode mode) {
   return true;
 }
 
+// The escaped text is written into room made for its longest form (every byte escaped), then
+// cut to its length: one allocation and no growth check per byte.
 std::string escape(std::string_view s, Mode mode) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
+  std::string out(3 * s.size(), '\0');
+  std::size_t n = 0;
   for (unsigned char c : s) {
-    if (c == ' ' && mode == Mode::queryComponent) out += '+';
-    else if (shouldEscape(c, mode)) { out += '%'; out += hex[c >> 4]; out += hex[c & 15]; }
-    else out += char(c);
+    if (c == ' ' && mode == Mode::queryComponent) {
+      out[n++] = '+';
+    } else if (shouldEscape(c, mode)) {
+      out[n++] = '%';
+      out[n++] = hex[c >> 4];
+      out[n++] = hex[c & 15];
+    } else {
+      out[n++] = char(c);
+    }
   }
+  out.resize(n);
   return out;
 }
 
+// escape(s, mode) == escaped, without writing the escaped text out: parsing compares each part
+// with its default escaping to know whether its written form must be kept.
+bool escapesTo(std::string_view s, std::string_view escaped, Mode mode) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::size_t n = 0;
+  for (unsigned char c : s) {
+    std::string_view rest = escaped.substr(n);
+    if (c == ' ' && mode == Mode::queryComponent) {
+      if (!rest.starts_with('+')) return false;
+      n += 1;
+    } else if (shouldEscape(c, mode)) {
+      if (rest.size() < 3 || rest[0] != '%' || rest[1] != hex[c >> 4] || rest[2] != hex[c & 15]) return false;
+      n += 3;
+    } else {
+      if (!rest.starts_with(char(c))) return false;
+      n += 1;
+    }
+  }
+  return n == escaped.size();
+}
+
 std::optional<std::string> unescape(std::string_view s, Mode mode) {
-  std::string out;
-  out.reserve(s.size());
+  // The decoded text is never longer than the written one.
+  std::string out(s.size(), '\0');
+  std::size_t n = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     unsigned char c = s[i];
     if (c == '%') {
@@ -69,15 +100,16 @@ std::optional<std::string> unescape(std::string_view s, Mode mode) {
       unsigned char v = static_cast<unsigned char>(hi << 4 | lo);
       // In a host only non-ASCII bytes may be escaped; "%25" introduces an IPv6 zone.
       if (mode == Mode::host && v < 0x80 && v != '%') return std::nullopt;
-      out += char(v);
+      out[n++] = char(v);
       i += 2;
     } else if (c == '+' && mode == Mode::queryComponent) {
-      out += ' ';
+      out[n++] = ' ';
     } else {
       if ((mode == Mode::host || mode == Mode::zone) && c < 0x80 && shouldEscape(c, mode)) return std::nullopt;
-      out += char(c);
+      out[n++] = char(c);
     }
   }
+  out.resize(n);
   return out;
 }
 
@@ -145,7 +177,7 @@ bool setPath(Url& u, std::string_view raw) {
   auto p = unescape(raw, Mode::path);
   if (!p) return false;
   u.path = *p;
-  u.rawPath = (escape(u.path, Mode::path) == raw) ? "" : std::string(raw);
+  u.rawPath = escapesTo(u.path, raw, Mode::path) ? "" : std::string(raw);
   return true;
 }
 
@@ -196,7 +228,7 @@ std::expected<Url, std::string> parseUrl(std::string_view text) {
     auto f = unescape(frag, Mode::fragment);
     if (!f) return std::unexpected("invalid URL escape in fragment");
     u.fragment = *f;
-    u.rawFragment = (escape(u.fragment, Mode::fragment) == frag) ? "" : std::string(frag);
+    u.rawFragment = escapesTo(u.fragment, frag, Mode::fragment) ? "" : std::string(frag);
     rest = rest.substr(0, hash);
   }
   if (rest == "*") { u.path = "*"; return u; }

@@ -79,28 +79,40 @@ bool plainAuthority(std::string_view a) {
 
 // The address up to its query or fragment: what a voice link's path is read from.
 std::string_view beforeQuery(std::string_view address) {
-  return address.substr(0, address.find_first_of("?#"));
+  return address.substr(0, std::min(address.find('?'), address.find('#')));
+}
+
+// Writes the https origin of an address into `origin` (empty for anything else), in the room it
+// already has: every event asks for the origin of its document, and the trust keeps the latest.
+void writeHttpsOrigin(std::string_view address, std::string& origin) {
+  origin.clear();
+  if (!startsWithFold(address, "https://")) return;
+  // The authority alone: it ends at the first "/", "?" or "#" (a "\" too, as browsers read it).
+  std::string_view rest = address.substr(8);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+  constexpr std::size_t hostAt = 8;
+  origin.assign("https://").append(authority);
+  // A plain name and port reads as the parser would read it; anything else is left to the parser.
+  if (!plainAuthority(authority)) {
+    auto u = parseUrl(origin);
+    if (!u || u->scheme != "https" || u->host.empty()) {
+      origin.clear();
+      return;
+    }
+    origin.replace(hostAt, std::string::npos, u->host);
+  }
+  for (std::size_t i = hostAt; i < origin.size(); ++i) origin[i] = lowerAscii(origin[i]);
+  if (origin.ends_with(":443")) origin.resize(origin.size() - 4);
+  if (origin.ends_with(':')) origin.pop_back();
+  if (origin.size() == hostAt || origin[hostAt] == ':') origin.clear();
 }
 
 }  // namespace
 
 std::string httpsOrigin(std::string_view address) {
-  if (!startsWithFold(address, "https://")) return {};
-  // The authority alone: it ends at the first "/", "?" or "#" (a "\" too, as browsers read it).
-  std::string_view rest = address.substr(8);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
-  std::string host;
-  if (plainAuthority(authority)) {
-    host = asciiLower(authority);  // a plain name and port read as the parser would read them
-  } else {
-    auto u = parseUrl("https://" + std::string(authority));
-    if (!u || u->scheme != "https" || u->host.empty()) return {};
-    host = asciiLower(u->host);
-  }
-  if (host.ends_with(":443")) host.resize(host.size() - 4);
-  if (host.ends_with(':')) host.pop_back();
-  if (host.empty() || host.front() == ':') return {};
-  return "https://" + host;
+  std::string origin;
+  writeHttpsOrigin(address, origin);
+  return origin;
 }
 
 std::string displayHost(std::string_view address) {
@@ -121,11 +133,10 @@ std::string displayHost(std::string_view address) {
   return host;
 }
 
-bool isVoiceLink(std::string_view address) {
-  if (httpsOrigin(address).empty()) return false;
-  auto u = parseUrl(beforeQuery(address));
-  if (!u) return false;
-  std::string_view p = u->path;
+namespace {
+
+// The text ends as a voice link's path does: "/g/", digits, "/voice" and at most one "/".
+bool endsAsVoicePath(std::string_view p) {
   if (p.ends_with('/')) p.remove_suffix(1);
   if (!p.ends_with("/voice")) return false;
   p.remove_suffix(6);
@@ -134,6 +145,31 @@ bool isVoiceLink(std::string_view address) {
   if (digits == 0) return false;
   p.remove_suffix(digits);
   return p.ends_with("/g/");
+}
+
+// The path of an https address (up to its query or fragment) when the address is plain: a plain
+// name and port, and no escape or control byte before the query. The URL parser reads such an
+// address as written, so its path is the text after the authority; any other address is left to
+// the parser.
+std::optional<std::string_view> plainHttpsPath(std::string_view address) {
+  if (!startsWithFold(address, "https://")) return std::nullopt;
+  std::string_view rest = beforeQuery(address).substr(8);
+  if (rest.find('%') != std::string_view::npos) return std::nullopt;
+  if (std::ranges::any_of(rest, [](unsigned char c) { return c < 0x20 || c == 0x7F; })) return std::nullopt;
+  std::size_t slash = rest.find('/');
+  if (!plainAuthority(rest.substr(0, slash))) return std::nullopt;
+  return slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+}
+
+}  // namespace
+
+// The launcher asks for each server it opens, and each commit of a sign-in chain is asked about:
+// the plain addresses these mostly are need no parsing.
+bool isVoiceLink(std::string_view address) {
+  if (auto path = plainHttpsPath(address)) return endsAsVoicePath(*path);
+  if (httpsOrigin(address).empty()) return false;
+  auto u = parseUrl(beforeQuery(address));
+  return u && endsAsVoicePath(u->path);
 }
 
 PageTrust::PageTrust(std::string appFolder, std::string setupFolder)
@@ -150,8 +186,8 @@ const PageTrust::LocalFacts& PageTrust::localFacts(std::string_view address) con
   // The launcher's address comes up again and again (each event, each message): read it once.
   for (const LocalFacts& m : memo_)
     if (m.address == address && !address.empty()) return m;
-  // The newer entry stays; the older one is read anew.
-  std::swap(memo_[0], memo_[1]);
+  // The oldest entry is read anew.
+  std::rotate(memo_.begin(), memo_.end() - 1, memo_.end());
   LocalFacts& m = memo_[0];
   m.address.assign(address);
   m.sender = Sender::untrusted;
@@ -178,7 +214,7 @@ bool PageTrust::trustedOrigin(std::string_view address) const {
   if (topError_ || voiceOrigin_.empty()) return false;
   if (address != originAddress_ || originAddress_.empty()) {
     originAddress_.assign(address);
-    origin_ = httpsOrigin(address);
+    writeHttpsOrigin(address, origin_);
   }
   return origin_ == voiceOrigin_;
 }
@@ -259,7 +295,7 @@ void PageTrust::documentCommitted(std::string_view address, uint64_t id, bool er
   bool inChain = chain_ && id == chainNavigation_;
   chain_ = chainShowing_ = false;
   topError_ = errorPage;
-  topOrigin_ = httpsOrigin(address);
+  writeHttpsOrigin(address, topOrigin_);
   topLocalOwn_ = topOrigin_.empty() && senderAlways(address) != Sender::untrusted;
   if (errorPage) return;
   if (isLauncher(address)) {
@@ -295,9 +331,15 @@ NewWindowAction newWindowAction(const NewWindowAsk& ask) {
 }
 
 bool PageTrust::permissionAllowed(std::string_view address, int kind) const {
-  if (kind != kPermMicrophone && kind != kPermCamera && kind != kPermNotifications && kind != kPermClipboardRead)
-    return false;
-  return trustedOrigin(address) && voiceShowing();
+  switch (kind) {
+    case kPermMicrophone:
+    case kPermCamera:
+    case kPermNotifications:
+    case kPermClipboardRead:
+      return trustedOrigin(address) && voiceShowing();
+    default:
+      return false;
+  }
 }
 
 }  // namespace bh

@@ -163,9 +163,9 @@ class PageTrust {
   std::string topOrigin_;                 // the top document's https origin, or empty
   bool topLocalOwn_ = false;              // the top document is one of the program's own pages
   bool topError_ = false;                 // the top document is an error page
-  // The two file addresses asked about last: the launcher's and another (the setup page, a file
-  // link) come up in turn.
-  mutable std::array<LocalFacts, 2> memo_;
+  // The file addresses asked about last: the launcher's, the setup folder's two pages and a file
+  // link the view went to come up in turn.
+  mutable std::array<LocalFacts, 4> memo_;
   // The https origin of the address asked about last: one event asks about its document's
   // address several times (sender, permission, launch).
   mutable std::string originAddress_, origin_;

@@ -56,6 +56,31 @@ TEST(Url, ParsesAndWritesOutNormalised) {
   }
 }
 
+// A path or fragment keeps its written form only when that is not the default escaping of what
+// it decodes to.
+TEST(Url, KeepsTheWrittenFormOnlyWhereItDiffers) {
+  struct Case {
+    const char* in;
+    const char* rawPath;
+    const char* rawFragment;
+  };
+  const Case cases[] = {
+      {"https://a.b/g/3/voice#top", "", ""},
+      {"https://a.b/a%20b/%C3%A9%3F#a%20b", "", ""},
+      {"https://a.b/%7e%41#%7e", "/%7e%41", "%7e"},
+      {"https://a.b/%c3%a9#%c3%a9", "/%c3%a9", "%c3%a9"},
+      {"https://a.b/with space#a b", "/with space", "a b"},
+      {"https://a.b/a%2Fb#(x)", "/a%2Fb", ""},
+      {"https://a.b/(x)#a%28", "/(x)", "a%28"},
+  };
+  for (const auto& c : cases) {
+    auto u = parseUrl(c.in);
+    ASSERT_TRUE(u.has_value()) << c.in;
+    EXPECT_EQ(u->rawPath, c.rawPath) << c.in;
+    EXPECT_EQ(u->rawFragment, c.rawFragment) << c.in;
+  }
+}
+
 TEST(Url, SplitsComponents) {
   auto u = parseUrl("HTTPS://me@Host.example:81/a%20b/voice?x=1&y=2#top");
   ASSERT_TRUE(u);

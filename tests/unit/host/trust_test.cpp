@@ -62,10 +62,16 @@ TEST(Trust, OriginsAndVoiceLinks) {
   EXPECT_EQ(httpsOrigin("https://a.b\\@evil.example/"), "https://a.b");
 
   for (const char* ok : {"https://a.b/g/12/voice", "https://a.b/g/12/voice/", "https://a.b/panel/g/3/voice?app=1&k=x",
-                         "https://a.b:8443/g/3/voice#f", "https://a.b/g/3/voice#vol=50%", "https://a.b/g/3/voice?x=%"})
+                         "https://a.b:8443/g/3/voice#f", "https://a.b/g/3/voice#vol=50%", "https://a.b/g/3/voice?x=%",
+                         "https://a.b/g/%31/voice", "https://a.b/g/1/%76oice", "https://a.b/g/1/voice%2F",
+                         "https://A.B:8443/g/1/voice", "https://a.b:/g/1/voice", "https://u@a.b/g/1/voice"})
     EXPECT_TRUE(isVoiceLink(ok)) << ok;
   for (const char* no : {"http://a.b/g/1/voice", "https://a.b/g//voice", "https://a.b/g/1/voice/x",
-                         "https://a.b/g/1/voice//", "https://a.b/g/x1/voice", "https://a.b/1/voice", "https://a.b/"})
+                         "https://a.b/g/1/voice//", "https://a.b/g/x1/voice", "https://a.b/1/voice", "https://a.b/",
+                         "https://g/1/voice", "https://a.b/%zz/g/1/voice", "https://a.b/g/1/voice%2Fx", "https:/g/1/voice",
+                         "https:///g/1/voice", "https://:443/g/1/voice", "https://a.b/x\ty/g/1/voice",
+                         "https://a.b\\x/g/1/voice", "https://a.b:x/g/1/voice",
+                         "https://a.b/g/1/voice\x7f"})
     EXPECT_FALSE(isVoiceLink(no)) << no;
 }
 
