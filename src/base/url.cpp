@@ -45,10 +45,11 @@ bool shouldEscape(unsigned char c, Mode mode) {
   return true;
 }
 
+constexpr char hex[] = "0123456789ABCDEF";
+
 // The escaped text is written into room made for its longest form (every byte escaped), then
 // cut to its length: one allocation and no growth check per byte.
 std::string escape(std::string_view s, Mode mode) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out(3 * s.size(), '\0');
   std::size_t n = 0;
   for (unsigned char c : s) {
@@ -69,7 +70,6 @@ std::string escape(std::string_view s, Mode mode) {
 // escape(s, mode) == escaped, without writing the escaped text out: parsing compares each part
 // with its default escaping to know whether its written form must be kept.
 bool escapesTo(std::string_view s, std::string_view escaped, Mode mode) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::size_t n = 0;
   for (unsigned char c : s) {
     std::string_view rest = escaped.substr(n);
