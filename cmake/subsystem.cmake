@@ -14,6 +14,31 @@
 # configuring, since they would go around that rule.
 set_property(GLOBAL PROPERTY BH_SUBSYSTEMS "")
 
+# Most of a library file's compile time is parsing the standard headers (and, in the cross build,
+# <windows.h>), the same for every file. Each tree parses them once: one precompiled header for
+# the portable libraries and one for the Windows libraries, which adds the Windows gateway
+# (base/win.h). Either only puts those headers first in each file, which every file may take:
+# each of them is included as the file would include it, and the code built is the same.
+set(BH_LIB_PCH <algorithm> <array> <atomic> <chrono> <cstdint> <expected> <functional> <memory>
+  <mutex> <optional> <string> <string_view> <thread> <utility> <vector>)
+set_property(GLOBAL PROPERTY BH_PCH_OWNER_portable "")
+set_property(GLOBAL PROPERTY BH_PCH_OWNER_win "")
+
+# bh_library_pch(TARGET KIND): TARGET uses the tree's precompiled header of KIND (portable or
+# win); the first library of a kind makes it.
+function(bh_library_pch target kind)
+  get_property(owner GLOBAL PROPERTY BH_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  elseif(kind STREQUAL "win")
+    target_precompile_headers(${target} PRIVATE ${BH_LIB_PCH} ${CMAKE_SOURCE_DIR}/src/base/win.h)
+    set_property(GLOBAL PROPERTY BH_PCH_OWNER_${kind} ${target})
+  else()
+    target_precompile_headers(${target} PRIVATE ${BH_LIB_PCH})
+    set_property(GLOBAL PROPERTY BH_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
 function(bh_include_root name out)
   set(root ${CMAKE_BINARY_DIR}/include/${name})
   if(NOT EXISTS ${root}/${name})
@@ -55,6 +80,7 @@ function(bh_subsystem name)
     add_library(bh_${name} STATIC ${portable})
     target_include_directories(bh_${name} PUBLIC ${root})
     target_link_libraries(bh_${name} PUBLIC ${deps})
+    bh_library_pch(bh_${name} portable)
     if(BH_FUZZ)
       # The fuzz targets are steered by coverage of the code they drive, not only of their own
       # file. The unit tests of the same tree link these libraries too; the sanitizer runtime
@@ -73,12 +99,14 @@ function(bh_subsystem name)
       if(NOT EXISTS ${dir}/${f})
         message(FATAL_ERROR "src/${name}: SPEED names ${f}, which is not there")
       endif()
-      set_source_files_properties(${dir}/${f} PROPERTIES COMPILE_OPTIONS -O2)
+      # A header precompiled for size does not fit a file built for speed: such files parse theirs.
+      set_source_files_properties(${dir}/${f} PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
     endforeach()
     list(FILTER win EXCLUDE REGEX "/main_win\\.cpp$")
     if(win)
       add_library(bh_${name}_win STATIC ${win})
       target_link_libraries(bh_${name}_win PUBLIC bh_${name} ${windeps} ${A_WINLIBS})
+      bh_library_pch(bh_${name}_win win)
     else()
       add_library(bh_${name}_win INTERFACE)
       target_link_libraries(bh_${name}_win INTERFACE bh_${name} ${windeps} ${A_WINLIBS})

@@ -16,8 +16,8 @@ set_source_files_properties(${BH_GEN_DIR}/brenthollow.rc PROPERTIES
 
 # Wine tests: tests/win/NAME/*.cpp form win_NAME.exe; tests/win/tools/*.cpp are helper programs
 # (probes and stand-ins) that the tests start or place in the prefix.
-# GoogleTest and the standard headers are parsed once for all of them (one precompiled header);
-# the Windows headers stay out of it, since some files set macros before including them.
+# GoogleTest, the standard headers and the Windows gateway are parsed once for all of them (one
+# precompiled header).
 set(BH_WIN_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(pch_owner "")
 foreach(name IN LISTS subs)
@@ -35,7 +35,8 @@ foreach(name IN LISTS subs)
     add_dependencies(win_${name} Brenthollow)
     if(NOT pch_owner)
       target_precompile_headers(win_${name} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <expected> <functional>
-        <map> <memory> <mutex> <optional> <set> <string> <string_view> <thread> <vector>)
+        <map> <memory> <mutex> <optional> <set> <string> <string_view> <thread> <vector>
+        ${CMAKE_SOURCE_DIR}/src/base/win.h)
       set(pch_owner win_${name})
     else()
       target_precompile_headers(win_${name} REUSE_FROM ${pch_owner})
@@ -43,9 +44,12 @@ foreach(name IN LISTS subs)
   endif()
 endforeach()
 
-# The probes and stand-ins run in every test; light optimisation is enough for them.
+# The probes and stand-ins are built as the libraries are (for size), so that they share the
+# Windows libraries' precompiled header (cmake/subsystem.cmake).
 # The benchmarks among the tools measure and test nothing: they are built only when asked for
 # (`cmake --build build/win --target win_benches`), not by every test run.
+# The two stand-in DLLs (tests/win/tools/extra.cmake) set macros before the Windows headers, so
+# they parse their own, lightly optimised.
 set(BH_TOOL_OPT -O1)
 set(BH_WIN_BENCHES host_bench host_floor keys_timing overlay_bench)
 add_custom_target(win_benches)
@@ -60,7 +64,7 @@ foreach(f IN LISTS tools)
   endif()
   target_link_libraries(${n} PRIVATE bh_startup_win)
   target_link_options(${n} PRIVATE -municode)
-  target_compile_options(${n} PRIVATE ${BH_TOOL_OPT})
+  bh_library_pch(${n} win)
   set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BH_WIN_TEST_DIR}/tools)
 endforeach()
 
