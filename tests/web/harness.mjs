@@ -20,10 +20,10 @@ export const languages = (() => {
   return [...list[1].matchAll(/"([a-z]+)"/g)].map((m) => m[1]);
 })();
 
-// --allow-file-access-from-files: without it this Chromium now and then gives a document loaded
-// from a file address a local storage of its own, so a list saved by one document is missing in
-// the next (in a loop of seed, load and reload, 12 of 300 reloads showed an empty list; none of
-// 700 with the switch).
+// --allow-file-access-from-files: without it this Chromium now and then shows a document loaded
+// from a file address without the local storage the document before it wrote (in a loop of seed,
+// load and reload, 12 of 300 reloads showed an empty list; none of 700 with the switch). A write
+// made just before the page leaves for another site can still be missing on the way back, rarely.
 const chromiumArgs = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
