@@ -8,8 +8,7 @@ endforeach()
 
 # Every test file parses GoogleTest and the same standard headers; parsing them once per build
 # (one precompiled header, shared by all test programs) is most of a test file's compile time.
-set(BH_TEST_PCH <gtest/gtest.h> <algorithm> <chrono> <expected> <functional> <map> <memory> <mutex> <optional>
-  <set> <string> <string_view> <thread> <vector>)
+set(BH_TEST_PCH <gtest/gtest.h> <map> <set> ${BH_LIB_PCH})
 set(unit_targets "")
 set(pch_owner "")
 foreach(name IN LISTS subs)

@@ -34,8 +34,7 @@ foreach(name IN LISTS subs)
     target_compile_options(win_${name} PRIVATE -O1)
     add_dependencies(win_${name} Brenthollow)
     if(NOT pch_owner)
-      target_precompile_headers(win_${name} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <expected> <functional>
-        <map> <memory> <mutex> <optional> <set> <string> <string_view> <thread> <vector>
+      target_precompile_headers(win_${name} PRIVATE <gtest/gtest.h> <map> <set> ${BH_LIB_PCH}
         ${CMAKE_SOURCE_DIR}/src/base/win.h)
       set(pch_owner win_${name})
     else()
