@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "../support.h"
@@ -37,8 +38,11 @@ inline LRESULT standInAt(const std::string& folder, const std::string& command) 
   cds.cbData = DWORD(command.size());
   cds.lpData = const_cast<char*>(command.data());
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(control, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 10000, &result))
+  if (!SendMessageTimeoutW(control, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 10000, &result)) {
+    // Said where a failure report shows it: a command that never arrived explains a later wait.
+    std::fprintf(stderr, "note: the stand-in did not take \"%.80s\" (error %lu)\n", command.c_str(), GetLastError());
     return -1;
+  }
   return LRESULT(result);
 }
 

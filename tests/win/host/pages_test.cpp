@@ -107,8 +107,9 @@ class Pages : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] {
       auto o = opened();
       return has(o, "https://sentinel.example/") && o.size() >= want.size() + 1;
-    })) << "the sentinel never opened";
-    ASSERT_TRUE(waitFor([&] { return runningFrom(recorder).empty(); })) << "a handler did not end";
+    })) << "not all opened; opened: " << joined(opened());
+    ASSERT_TRUE(waitFor([&] { return runningFrom(recorder).empty(); }))
+        << "a handler did not end: " << runningFrom(recorder).size() << " running";
     auto o = opened();
     o.erase(std::find(o.begin(), o.end(), "https://sentinel.example/"));
     std::sort(o.begin(), o.end());

@@ -9,9 +9,9 @@
 
 #include "base/base64.h"
 #include "base/fs_win.h"
-#include "base/raii_win.h"
 #include "base/utf.h"
 #include "base/win.h"
+#include "append_line.h"
 
 namespace {
 
@@ -40,11 +40,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::wstring_view(argv[i]) == L"-EncodedCommand") call["script"] = decodeScript(bh::narrow(argv[i + 1]));
   std::string line = call.dump() + "\n";
-  bh::unique_file f(CreateFileW(bh::wide(bh::joinPath(dir, "calls.jsonl")).c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  if (f) WriteFile(f.get(), line.data(), DWORD(line.size()), &written, nullptr);
-  f.reset();
+  bh::standin::appendLine(bh::wide(bh::joinPath(dir, "calls.jsonl")).c_str(), line);
   if (!bh::envVar("BH_RECORD_HANG").empty()) Sleep(INFINITE);
   // BH_RECORD_EXIT_<NAME> (REG for reg.exe, say) before BH_RECORD_EXIT: one tool may fail while
   // another succeeds.

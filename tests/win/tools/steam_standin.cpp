@@ -10,6 +10,7 @@
 #include "base/fs_win.h"
 #include "base/raii_win.h"
 #include "base/win.h"
+#include "append_line.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ void record(int argc, wchar_t** argv) {
   line += L"|cwd=" + std::wstring(cwd) + L"|show=" +
           ((si.dwFlags & STARTF_USESHOWWINDOW) ? std::to_wstring(si.wShowWindow) : L"-") + L"\n";
   std::string bytes = bh::narrow(line);
-  // The tests read the log while waiting for it, which briefly keeps writers out: try again.
-  bh::unique_file f;
-  for (int i = 0; i < 500 && !f; ++i) {
-    f.reset(CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f) Sleep(10);
-  }
-  DWORD written = 0;
-  if (f) WriteFile(f.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  bh::standin::appendLine(log.c_str(), bytes);
 }
 
 }  // namespace

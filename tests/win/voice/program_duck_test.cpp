@@ -13,6 +13,8 @@ namespace bh::test {
 namespace {
 
 const std::string kVoice = "https://voice.example/g/1/voice?app=1";
+const std::string kGame = "{0.0.0.00000000}.{e1}|\\Device\\HarddiskVolume1\\game.exe%b{00000000-0000}";
+const std::string kMusic = "{0.0.0.00000000}.{e1}|\\Device\\HarddiskVolume1\\music.exe%b{00000000-0000}";
 
 // The fake enumerator stands in for the system's class while the test runs. On Windows a class
 // under the user's own Classes key takes precedence over the machine's; Wine reads classes from
@@ -78,6 +80,11 @@ class ProgramDuck : public ::testing::Test {
   }
   void script(const std::vector<fakeaudio::session>& sessions) { fakeaudio::script(sessions); }
   float level(const std::string& id) { return fakeaudio::levelOf(id); }
+  // What a failed wait saw: the levels and the journal as they stand.
+  std::string levels() {
+    return "game " + std::to_string(level(kGame)) + ", music " + std::to_string(level(kMusic)) + "; journal: " +
+           readFile(journalPath).value_or("(none)");
+  }
   void change(const std::string& id, const std::function<void(fakeaudio::session&)>& f) {
     auto s = fakeaudio::load();
     for (auto& x : s.sessions)
@@ -131,11 +138,7 @@ class ProgramDuck : public ::testing::Test {
     WaitForSingleObject(p.get(), 10000);
     ASSERT_TRUE(waitFor([] { return hostWindow() == nullptr; }, 10000));
   }
-
 };
-
-const std::string kGame = "{0.0.0.00000000}.{e1}|\\Device\\HarddiskVolume1\\game.exe%b{00000000-0000}";
-const std::string kMusic = "{0.0.0.00000000}.{e1}|\\Device\\HarddiskVolume1\\music.exe%b{00000000-0000}";
 
 // A damaged journal at the start is dropped without touching a level; then the page ducks and
 // stops, and quits while ducked: levels down and back each time, every interface released.
@@ -415,19 +418,21 @@ TEST_F(ProgramDuck, TwoCopiesLeaveEachOthersDucksAlone) {
 
   toVoice();
   fromVoice("duck:30");
-  ASSERT_TRUE(waitFor([&] { return level(kMusic) == 0.5f * 0.7f; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return level(kMusic) == 0.5f * 0.7f; }, 10000)) << levels();
   EXPECT_EQ(level(kGame), low) << "lowered again under the other copy";
   fromVoice("duck:0");
-  EXPECT_TRUE(waitFor([&] { return level(kMusic) == 0.5f && journal() == std::vector<duckEntry>{theirs}; }, 10000));
+  EXPECT_TRUE(waitFor([&] { return level(kMusic) == 0.5f && journal() == std::vector<duckEntry>{theirs}; }, 10000))
+      << levels();
   EXPECT_EQ(level(kGame), low);
 
   TerminateProcess(games.back().hProcess, 0);
   ASSERT_EQ(WaitForSingleObject(games.back().hProcess, 5000), WAIT_OBJECT_0);
   fromVoice("duck:20");
-  ASSERT_TRUE(waitFor([&] { return level(kMusic) == 0.5f * 0.8f; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return level(kMusic) == 0.5f * 0.8f; }, 10000)) << levels();
   EXPECT_EQ(level(kGame), 0.8f * 0.8f) << "lowered from a lowered level";
   fromVoice("duck:0");
-  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f && level(kMusic) == 0.5f && !fileExists(journalPath); }, 10000));
+  EXPECT_TRUE(waitFor([&] { return level(kGame) == 0.8f && level(kMusic) == 0.5f && !fileExists(journalPath); }, 10000))
+      << levels();
 }
 
 }  // namespace

@@ -180,7 +180,11 @@ inline counts& objects() {
   static counts c;
   return c;
 }
+// One report at a time: two threads that count at once would otherwise race to move their files
+// into place, and the one with the older counts could land last and stay.
 inline void report() {
+  static std::mutex one;
+  std::lock_guard g(one);
   auto& c = objects();
   writeWhole(folder() + "\\objects.txt", "made " + std::to_string(c.made) + " freed " + std::to_string(c.freed) +
                                              " overreleased " + std::to_string(c.over) + "\n");

@@ -89,6 +89,8 @@
 #include <utility>
 #include <vector>
 
+#include "../append_line.h"
+
 namespace {
 
 HMODULE self;
@@ -132,17 +134,7 @@ void log(std::string line) {
   char stamp[32];
   snprintf(stamp, sizeof stamp, "%llu ", (unsigned long long)(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime));
   std::string out = stamp + esc + "\n";
-  // A test reading the log may hold it without sharing writes for a moment: try again then.
-  HANDLE f = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 500 && f == INVALID_HANDLE_VALUE; ++attempt) {
-    f = CreateFileW((folder + L"log.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) Sleep(2);
-  }
-  if (f == INVALID_HANDLE_VALUE) return;
-  DWORD done;
-  WriteFile(f, out.data(), DWORD(out.size()), &done, nullptr);
-  CloseHandle(f);
+  bh::standin::appendLine((folder + L"log.txt").c_str(), out);
 }
 
 std::string hex(HRESULT hr) {

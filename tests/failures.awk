@@ -1,0 +1,15 @@
+# Prints what GoogleTest said about each failed test of a log: the test's name, then the notes its
+# helpers left ("note: ...") and its first lines from its first failure on (where, what was
+# expected, the test's own words), so that a run's summary shows why without the log, which a
+# clean clone's run does not keep.
+#   awk -v pad="  " -f failures.awk LOG
+{ sub(/\r$/, "") }
+/^\[ RUN      \] / { n = 0; keep = 0; next }
+/^note: / && n < 12 { lines[++n] = $0; next }  # what a helper noticed on the way
+/: Failure$/ || /^unknown file: / { keep = 1 }
+keep && !/^\[/ && n < 12 { lines[++n] = $0; next }
+/^\[  FAILED  \] [A-Za-z_].*\(/ {
+  print pad $0
+  for (i = 1; i <= n; ++i) print pad "    " lines[i]
+  n = 0; keep = 0
+}
