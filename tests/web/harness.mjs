@@ -20,14 +20,18 @@ export const languages = (() => {
   return [...list[1].matchAll(/"([a-z]+)"/g)].map((m) => m[1]);
 })();
 
-// --allow-file-access-from-files: without it this Chromium now and then shows a document loaded
-// from a file address without the local storage the document before it wrote (in a loop of seed,
-// load and reload, 12 of 300 reloads showed an empty list; none of 700 with the switch). A write
-// made just before the page leaves for another site can still be missing on the way back, rarely.
+// Two switches keep this Chromium from now and then showing a document loaded from a file address
+// with empty local storage while the browser holds what the documents before it wrote:
+// - --allow-file-access-from-files: in a loop of seed, load and reload, 12 of 300 reloads showed
+//   an empty list without it, none of 700 with it.
+// - no back-forward cache: a launcher that comes back from a voice page (another site, another
+//   renderer) by going back was loaded afresh with empty storage in 9 of 360 round trips (two
+//   loops side by side), and in none of 120 without the cache. The launcher's own answer to being
+//   shown again from that cache is tested by raising the event itself.
 const chromiumArgs = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--allow-file-access-from-files',
+  '--allow-file-access-from-files', '--disable-features=BackForwardCache',
 ];
 
 // Starts one browser for a test file. Call close() when done.
