@@ -1,10 +1,11 @@
 // Shared set-up of the page tests: Debian's Chromium driven headless by playwright-core, the
-// pages loaded from file addresses as the program loads them, and a scripted stand-in for the
-// web view's message bridge (window.chrome.webview).
+// pages loaded from a copy of web/ (from file addresses as the program loads them, or from one
+// https origin that serves the copy, see webCopy), and a scripted stand-in for the web view's
+// message bridge (window.chrome.webview).
 import { chromium } from 'playwright-core';
 import { mkdtempSync, rmSync, cpSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
+import { join, dirname, basename, extname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -20,14 +21,14 @@ export const languages = (() => {
   return [...list[1].matchAll(/"([a-z]+)"/g)].map((m) => m[1]);
 })();
 
-// Two switches keep this Chromium from now and then showing a document loaded from a file address
-// with empty local storage while the browser holds what the documents before it wrote:
+// Two switches make it rarer that this Chromium shows a document loaded from a file address with
+// empty local storage while the browser holds what the documents before it wrote (webCopy says
+// why the launcher is served from an https origin all the same):
 // - --allow-file-access-from-files: in a loop of seed, load and reload, 12 of 300 reloads showed
 //   an empty list without it, none of 700 with it.
-// - no back-forward cache: a launcher that comes back from a voice page (another site, another
-//   renderer) by going back was loaded afresh with empty storage in 9 of 360 round trips (two
-//   loops side by side), and in none of 120 without the cache. The launcher's own answer to being
-//   shown again from that cache is tested by raising the event itself.
+// - no back-forward cache: a launcher that comes back from a voice page by going back was loaded
+//   afresh with empty storage in 9 of 360 round trips with the cache. The launcher's own answer to
+//   being shown again from that cache is tested by raising the event itself.
 const chromiumArgs = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -45,11 +46,33 @@ export async function startBrowser() {
 }
 
 // A copy of web/ in a fresh folder, so a test never writes into the source tree and every
-// test starts with its own file origin state.
+// test starts with its own file origin state. url(name) is the file's file address; served(name)
+// its address under origin, which a context answers from the copy when its routes call
+// serve(route) for that origin.
+//
+// Pages that keep what matters in local storage across a trip to another site are loaded from
+// that origin: in this Chromium a document loaded from a file address now and then starts with
+// empty local storage after the view comes back from another site, or its writes never reach
+// the browser, however the switches below are set. Adding a server and going back from its
+// voice page, in two loops side by side: 7 of 300 round trips came back to an empty list from a
+// file address (2 of 150 with a profile on disk), none of 550 from the https origin.
+const contentTypes = { '.html': 'text/html', '.svg': 'image/svg+xml', '.png': 'image/png' };
 export function webCopy() {
   const dir = mkdtempSync(join(tmpdir(), 'bh-web-'));
   cpSync(webDir, dir, { recursive: true });
-  return { dir, url: (name) => pathToFileURL(join(dir, name)).href, remove: () => rmSync(dir, { recursive: true, force: true }) };
+  const origin = 'https://launcher.test';
+  const serve = (route) => {
+    const name = basename(decodeURIComponent(new URL(route.request().url()).pathname));
+    let body;
+    try { body = readFileSync(join(dir, name)); } catch { return route.fulfill({ status: 404, body: '' }); }
+    return route.fulfill({ contentType: contentTypes[extname(name)] || 'application/octet-stream', body });
+  };
+  return {
+    dir, origin, serve,
+    url: (name) => pathToFileURL(join(dir, name)).href,
+    served: (name) => `${origin}/${name}`,
+    remove: () => rmSync(dir, { recursive: true, force: true }),
+  };
 }
 
 // Installed before any page script runs: records what the page posts (window.__sent) and lets

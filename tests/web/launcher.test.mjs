@@ -1,6 +1,7 @@
-// The launcher page in headless Chromium, loaded from a file address as the program loads it,
-// with a scripted bridge (the host window) and without one (the browser fallback). Voice pages
-// are stood in by a route that answers every https address.
+// The launcher page in headless Chromium, with a scripted bridge (the host window) and without
+// one (the browser fallback). The page comes from an https origin that serves a copy of web/
+// (the harness's webCopy says why not from its file address, as the program loads it); voice
+// pages are stood in by a route that answers every other https address.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -22,10 +23,11 @@ async function launcher({ bridge = true, hostOpens = true, locale = 'en-US', fra
   const { page, context } = p;
   p.voice = [];
   await context.route('https://**/*', (route) => {
+    if (isLauncher(route.request().url())) return web.serve(route);
     p.voice.push(route.request().url());
     return route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>voice</title><p>voice page</p>' });
   });
-  p.url = web.url('index.html');
+  p.url = web.served('index.html');
   p.go = async (frag = '') => { await page.goto(p.url + frag, { waitUntil: 'commit' }); await settle(page); };
   if (seed) {
     // Storage is written from a first showing of the page, whose own storage is still empty.
@@ -41,7 +43,9 @@ async function launcher({ bridge = true, hostOpens = true, locale = 'en-US', fra
   return p;
 }
 
-const onVoice = (p) => p.page.url().startsWith('https:');
+const isLauncher = (u) => new URL(u).origin === web.origin;
+const isVoice = (u) => u.startsWith('https:') && !isLauncher(u);
+const onVoice = (p) => isVoice(p.page.url());
 // The document's own address: a history.replaceState reaches Playwright's page.url() only later.
 const address = (p) => p.page.evaluate(() => location.href);
 
@@ -57,7 +61,7 @@ async function reload(page) {
 // The voice page leaves a name in the window's name and sends the view back.
 async function handBack(p, value) {
   await p.page.evaluate((v) => { window.name = v; history.back(); }, value);
-  await p.page.waitForURL((u) => u.protocol === 'file:');
+  await p.page.waitForURL((u) => isLauncher(u.href));
   await settle(p.page);
 }
 
@@ -155,7 +159,7 @@ test('the add form saves a new server under its default name and opens it with i
 
   await page.fill('#link', ` ${A}/?k=a b&c#x `);
   await page.click('#addf button');
-  await page.waitForURL((u) => u.protocol === 'https:');
+  await page.waitForURL((u) => isVoice(u.href));
   assert.equal(page.url(), `${A}?app=1&k=a%20b`);
   const stored = await page.evaluate(() => ({ ...localStorage }));
   await page.goBack();
@@ -405,7 +409,7 @@ test('with the bridge the page names the exact address it opens, just before it 
     await p.go();
     posted.length = 0;
     await act();
-    await p.page.waitForURL((u) => u.protocol === 'https:');
+    await p.page.waitForURL((u) => isVoice(u.href));
     assert.deepEqual(opens(), ['open:' + p.page.url()], how);
     assert.equal(posted.at(-1), 'open:' + p.page.url(), how + ': nothing after it');
   }
@@ -509,7 +513,7 @@ test('without the bridge: no window buttons, the list still works, nothing from 
   const p = await launcher({ bridge: false, seed: { 'zrk.auto': '0' } });
   assert.equal(await p.page.isVisible('#bmax'), false);
   assert.equal(await p.page.isVisible('#top'), true);
-  assert.deepEqual(p.requests.filter((u) => !u.startsWith('file:')), []);
+  assert.deepEqual(p.requests.filter((u) => !isLauncher(u)), []);
   assert.ok(p.requests.some((u) => u.endsWith('/logo.svg')));
   assert.equal(await p.page.evaluate(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0)), true);
   await p.page.mouse.click(700, 22);
@@ -553,6 +557,7 @@ test('storage that refuses every use leaves the page working', async () => {
   });
   await p.page.goto(web.url('index.html'));
   assert.equal(await p.page.isVisible('.empty'), true);
+  assert.equal(await p.page.evaluate(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0)), true, 'its own files load from its file address');
   await p.page.fill('#link', A);
   await p.page.click('#addf button');
   await p.page.waitForURL(`${A}?app=1`);
