@@ -54,8 +54,8 @@ export async function startBrowser() {
 // that origin: in this Chromium a document loaded from a file address now and then starts with
 // empty local storage after the view comes back from another site, or its writes never reach
 // the browser, however the switches below are set. Adding a server and going back from its
-// voice page, in two loops side by side: 7 of 300 round trips came back to an empty list from a
-// file address (2 of 150 with a profile on disk), none of 550 from the https origin.
+// voice page, two loops side by side: from a file address 7 of about 650 round trips came back
+// to an empty list (2 of 150 with a profile on disk), from the https origin none of 550.
 const contentTypes = { '.html': 'text/html', '.svg': 'image/svg+xml', '.png': 'image/png' };
 export function webCopy() {
   const dir = mkdtempSync(join(tmpdir(), 'bh-web-'));
