@@ -81,6 +81,9 @@ bh_wine_up() {
   # Per-pixel alpha of layered windows is blended only under a compositor.
   BH_XCOMP_PID=""
   if command -v xcompmgr >/dev/null; then xcompmgr >/dev/null 2>&1 & BH_XCOMP_PID=$!; fi
+  # A process that crashes prints its registers and stack to its stderr (the test's log) and
+  # ends, instead of waiting, silent, behind a crash dialog that nobody closes.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 }
 
 bh_wine_down() {
