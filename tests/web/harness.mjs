@@ -136,6 +136,9 @@ export async function animationsDone(page) {
   });
 }
 
+// Whether every picture of the page has loaded and has a size.
+export const imagesLoaded = (page) => page.evaluate(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0));
+
 // A new page in its own context. Options: bridge (default true), hostOpens (default true),
 // locale ("en-US"), viewport.
 export async function openPage(browser, url, { bridge = true, hostOpens = true, locale = 'en-US', viewport = { width: 1280, height: 820 } } = {}) {

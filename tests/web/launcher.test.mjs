@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startBrowser, webCopy, openPage, settle, animationsDone, shotDir, languages } from './harness.mjs';
+import { startBrowser, webCopy, openPage, settle, animationsDone, shotDir, languages, imagesLoaded } from './harness.mjs';
 
 let browser, web;
 before(async () => { browser = await startBrowser(); web = webCopy(); mkdirSync(shotDir, { recursive: true }); });
@@ -515,7 +515,7 @@ test('without the bridge: no window buttons, the list still works, nothing from 
   assert.equal(await p.page.isVisible('#top'), true);
   assert.deepEqual(p.requests.filter((u) => !isLauncher(u)), []);
   assert.ok(p.requests.some((u) => u.endsWith('/logo.svg')));
-  assert.equal(await p.page.evaluate(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0)), true);
+  assert.equal(await imagesLoaded(p.page), true);
   await p.page.mouse.click(700, 22);
   await p.page.fill('#link', A);
   await p.page.click('#addf button');
@@ -557,7 +557,7 @@ test('storage that refuses every use leaves the page working', async () => {
   });
   await p.page.goto(web.url('index.html'));
   assert.equal(await p.page.isVisible('.empty'), true);
-  assert.equal(await p.page.evaluate(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0)), true, 'its own files load from its file address');
+  assert.equal(await imagesLoaded(p.page), true, 'its own files load from its file address');
   await p.page.fill('#link', A);
   await p.page.click('#addf button');
   await p.page.waitForURL(`${A}?app=1`);

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startBrowser, webCopy, openPage, animationsDone, shotDir, languages } from './harness.mjs';
+import { startBrowser, webCopy, openPage, animationsDone, shotDir, languages, imagesLoaded } from './harness.mjs';
 
 let browser, web;
 before(async () => { browser = await startBrowser(); web = webCopy(); mkdirSync(shotDir, { recursive: true }); });
@@ -204,7 +204,7 @@ test('without the bridge the page still renders and sends nothing; nothing loads
   assert.deepEqual(p.errors, []);
   assert.ok(requests.length >= 3, 'the page, its images');
   assert.deepEqual(requests.filter((u) => !u.startsWith('file:')), []);
-  assert.equal(await p.page.evaluate(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0)), true, 'mark and word mark load');
+  assert.equal(await imagesLoaded(p.page), true, 'mark and word mark load');
   await p.context.close();
 });
 

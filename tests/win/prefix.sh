@@ -1,7 +1,8 @@
 # Sourced by tests/win/run-layer (and usable by hand): the Wine prefix and display of one test run.
 #   bh_wine_up    makes a fresh prefix from the template (made once), starts Xvfb and a compositor
 #   bh_wine_down  stops only what bh_wine_up started and removes the prefix
-# A template is kept per Wine version under $BH_WINE_CACHE (default ~/.cache/brenthollow).
+# A template is kept per Wine version and template set-up under $BH_WINE_CACHE (default
+# ~/.cache/brenthollow).
 
 export WINEDEBUG=${WINEDEBUG:--all}
 # English unless a test sets its own LANG for a child.
@@ -33,6 +34,9 @@ bh_template_setup() { # PREFIX: settings every test prefix shares
   # TEMP where Windows has it.
   WINEPREFIX=$p wine reg add 'HKCU\Environment' /v TEMP /d '%USERPROFILE%\AppData\Local\Temp' /t REG_EXPAND_SZ /f >/dev/null
   WINEPREFIX=$p wine reg add 'HKCU\Environment' /v TMP /d '%USERPROFILE%\AppData\Local\Temp' /t REG_EXPAND_SZ /f >/dev/null
+  # A process that crashes prints its registers and stack to its stderr (the test's log) and
+  # ends, instead of waiting, silent, behind a crash dialog that nobody closes.
+  WINEPREFIX=$p wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
   WINEPREFIX=$p wineserver -w
   # The profile's shell folders link to the Unix home; make them private folders.
   local u
@@ -48,7 +52,9 @@ bh_template_setup() { # PREFIX: settings every test prefix shares
 bh_template() {
   local cache=${BH_WINE_CACHE:-$HOME/.cache/brenthollow}
   local ver; ver=$(wine --version | tr -c 'A-Za-z0-9.\n' '_')
-  local t=$cache/wine-template-$ver
+  # Named by the set-up too, so a changed set-up makes a new template.
+  local setup; setup=$(declare -f bh_template_setup | sha1sum | cut -c1-12)
+  local t=$cache/wine-template-$ver-$setup
   if [ ! -f "$t/.ready" ]; then
     rm -rf "$t"; mkdir -p "$t"
     WINEPREFIX=$t wineboot -i >/dev/null 2>&1
@@ -81,9 +87,6 @@ bh_wine_up() {
   # Per-pixel alpha of layered windows is blended only under a compositor.
   BH_XCOMP_PID=""
   if command -v xcompmgr >/dev/null; then xcompmgr >/dev/null 2>&1 & BH_XCOMP_PID=$!; fi
-  # A process that crashes prints its registers and stack to its stderr (the test's log) and
-  # ends, instead of waiting, silent, behind a crash dialog that nobody closes.
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 }
 
 bh_wine_down() {
